@@ -1,0 +1,238 @@
+#include "db/sqlite.h"
+
+#include <fmt/format.h>
+#include <utility>
+
+namespace dovrel::db {
+
+namespace {
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view value_type_word(int sqlite_type) {
+  switch (sqlite_type) {
+    case SQLITE_INTEGER:
+      return "Integer";
+    case SQLITE_FLOAT:
+      return "Real";
+    case SQLITE_TEXT:
+      return "Text";
+    case SQLITE_BLOB:
+      return "Blob";
+    default:
+      return "Null";
+  }
+}
+
+std::optional<std::string> utf8_error(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char c = s[i];
+    size_t len;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+    } else {
+      return fmt::format("invalid utf-8 sequence of 1 bytes from index {}", i);
+    }
+    // Count the continuation bytes that are valid for this lead byte.
+    size_t valid = 1;
+    for (size_t k = 1; k < len; ++k) {
+      if (i + k >= n) {
+        return fmt::format("incomplete utf-8 byte sequence from index {}", i);
+      }
+      const unsigned char b = s[i + k];
+      unsigned char lo = 0x80, hi = 0xBF;
+      if (k == 1) {
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+      }
+      if (b < lo || b > hi) {
+        return fmt::format("invalid utf-8 sequence of {} bytes from index {}", valid, i);
+      }
+      ++valid;
+    }
+    i += len;
+  }
+  return std::nullopt;
+}
+
+Result<Connection> Connection::open(const std::filesystem::path& path, int flags) {
+  sqlite3* handle = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+    sqlite3_close(handle);
+    return Error(std::move(message));
+  }
+  return Connection(handle);
+}
+
+Connection::Connection(Connection&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    sqlite3_close(handle_);
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+Connection::~Connection() { sqlite3_close(handle_); }
+
+Status Connection::execute_script(std::string_view sql) {
+  const char* tail = sql.data();
+  const char* end = sql.data() + sql.size();
+  while (tail < end) {
+    sqlite3_stmt* raw = nullptr;
+    const char* next = nullptr;
+    if (sqlite3_prepare_v2(handle_, tail, static_cast<int>(end - tail), &raw, &next) !=
+        SQLITE_OK) {
+      return Error(error_message());
+    }
+    tail = next;
+    if (raw == nullptr) continue;  // blank text or a comment between statements
+    const int rc = sqlite3_step(raw);
+    sqlite3_finalize(raw);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Error(error_message());
+  }
+  return {};
+}
+
+int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(handle_); }
+
+int Connection::changes() const { return sqlite3_changes(handle_); }
+
+std::string Connection::error_message() const { return sqlite3_errmsg(handle_); }
+
+Result<Statement> Statement::prepare(const Connection& conn, std::string_view sql) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(conn.handle(), sql.data(), static_cast<int>(sql.size()), &raw,
+                         nullptr) != SQLITE_OK) {
+    return Error(conn.error_message());
+  }
+  return Statement(raw, conn.handle());
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), db_(other.db_) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(handle_);
+    handle_ = std::exchange(other.handle_, nullptr);
+    db_ = other.db_;
+  }
+  return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(handle_); }
+
+Status Statement::bind(std::initializer_list<Param> params) {
+  const int needed = sqlite3_bind_parameter_count(handle_);
+  if (static_cast<int>(params.size()) != needed) {
+    return Error(fmt::format("Wrong number of parameters passed to query. Got {}, needed {}",
+                             params.size(), needed));
+  }
+  int position = 1;
+  for (const Param& param : params) {
+    int rc = SQLITE_OK;
+    if (const auto* i = std::get_if<int64_t>(&param)) {
+      rc = sqlite3_bind_int64(handle_, position, *i);
+    } else if (const auto* d = std::get_if<double>(&param)) {
+      rc = sqlite3_bind_double(handle_, position, *d);
+    } else {
+      const auto text = std::get<std::string_view>(param);
+      rc = sqlite3_bind_text64(handle_, position, text.data(), text.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8);
+    }
+    if (rc != SQLITE_OK) return Error(sqlite3_errmsg(db_));
+    ++position;
+  }
+  return {};
+}
+
+Result<Step> Statement::step() {
+  const int rc = sqlite3_step(handle_);
+  if (rc == SQLITE_ROW) return Step::kRow;
+  if (rc == SQLITE_DONE) return Step::kDone;
+  return Error(sqlite3_errmsg(db_));
+}
+
+void Statement::reset() { sqlite3_reset(handle_); }
+
+int Statement::column_count() const { return sqlite3_column_count(handle_); }
+
+std::string Statement::column_name(int index) const {
+  const char* name = sqlite3_column_name(handle_, index);
+  return name ? name : "";
+}
+
+Result<int> Statement::column_index(std::string_view name) const {
+  const int count = column_count();
+  for (int i = 0; i < count; ++i) {
+    if (ascii_iequal(column_name(i), name)) return i;
+  }
+  return Error(fmt::format("Invalid column name: {}", name));
+}
+
+std::string Statement::type_error(int index) const {
+  return fmt::format("Invalid column type {} at index: {}, name: {}",
+                     value_type_word(sqlite3_column_type(handle_, index)), index,
+                     column_name(index));
+}
+
+Result<int64_t> Statement::get_i64(int index) const {
+  if (sqlite3_column_type(handle_, index) != SQLITE_INTEGER) return Error(type_error(index));
+  return sqlite3_column_int64(handle_, index);
+}
+
+Result<double> Statement::get_f64(int index) const {
+  switch (sqlite3_column_type(handle_, index)) {
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(handle_, index);
+    case SQLITE_INTEGER:
+      return static_cast<double>(sqlite3_column_int64(handle_, index));
+    default:
+      return Error(type_error(index));
+  }
+}
+
+Result<std::string> Statement::get_text(int index) const {
+  if (sqlite3_column_type(handle_, index) != SQLITE_TEXT) return Error(type_error(index));
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(handle_, index));
+  std::string text(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(handle_, index)));
+  if (auto why = utf8_error(text)) {
+    return Error(fmt::format("Conversion error from type Text at index: {}, {}", index, *why));
+  }
+  return text;
+}
+
+Result<std::optional<std::string>> Statement::get_optional_text(int index) const {
+  if (sqlite3_column_type(handle_, index) == SQLITE_NULL) return std::optional<std::string>{};
+  auto text = get_text(index);
+  if (!text) return Error(std::move(text.error()));
+  return std::optional<std::string>(std::move(*text));
+}
+
+}  // namespace dovrel::db
