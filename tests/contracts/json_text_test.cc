@@ -1,0 +1,123 @@
+#include "commands/contracts/json_text.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+namespace dovrel::json_text {
+namespace {
+
+std::string double_text(double value) {
+  std::string out;
+  append_double(out, value);
+  return out;
+}
+
+struct DoubleCase {
+  double value;
+  const char* text;
+};
+
+TEST(JsonText, DoubleLayoutFollowsTheDecimalExponent) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const DoubleCase cases[] = {
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {1500000.0, "1500000.0"},
+      {250.5, "250.5"},
+      {-250.5, "-250.5"},
+      {0.5, "0.5"},
+      {3.0, "3.0"},
+      {12.5, "12.5"},
+      {0.1, "0.1"},
+      {1.0 / 3.0, "0.3333333333333333"},
+      {0.001, "0.001"},
+      {0.00001, "0.00001"},
+      {0.0000125, "0.0000125"},
+      {-0.00001, "-0.00001"},
+      {1e15, "1000000000000000.0"},
+      {9999999999999998.0, "9999999999999998.0"},
+      {123456789012.25, "123456789012.25"},
+      {1e16, "1e+16"},
+      {1.5e20, "1.5e+20"},
+      {-1.5e20, "-1.5e+20"},
+      {1e100, "1e+100"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {0.000001, "1e-6"},
+      {0.0000025, "2.5e-6"},
+      {-0.0000025, "-2.5e-6"},
+      {9.99e-6, "9.99e-6"},
+      {5e-324, "5e-324"},
+      {std::nan(""), "null"},
+      {kInf, "null"},
+      {-kInf, "null"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(double_text(c.value), c.text) << c.text;
+}
+
+TEST(JsonText, DoubleReadsBackAsTheSameValue) {
+  std::mt19937_64 random(20240611);
+  for (int i = 0; i < 20000; ++i) {
+    const double value = std::bit_cast<double>(random());
+    if (!std::isfinite(value)) continue;
+    const std::string text = double_text(value);
+    EXPECT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+    // The JSON reader sees a floating-point number, never an integer.
+    EXPECT_TRUE(nlohmann::json::parse(text).is_number_float()) << text;
+  }
+}
+
+struct StringCase {
+  std::string text;
+  std::string json;
+};
+
+TEST(JsonText, StringEscapesOnlyWhatJsonNeeds) {
+  const StringCase cases[] = {
+      {"", R"("")"},
+      {"plain", R"("plain")"},
+      {"a\"b", R"("a\"b")"},
+      {"back\\slash", R"("back\\slash")"},
+      {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+      {std::string("\0\x01\x1f", 3), R"("\u0000\u0001\u001f")"},
+      {"\x0b\x1b", R"("\u000b\u001b")"},
+      {"a/b\x7f", "\"a/b\x7f\""},
+      {"معرض السيارات", "\"معرض السيارات\""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    append_string(out, c.text);
+    EXPECT_EQ(out, c.json);
+  }
+}
+
+TEST(JsonText, EveryAsciiStringReadsBack) {
+  std::string all;
+  for (int ch = 0; ch < 128; ++ch) all.push_back(static_cast<char>(ch));
+  std::string out;
+  append_string(out, all);
+  EXPECT_EQ(nlohmann::json::parse(out).get<std::string>(), all);
+}
+
+TEST(JsonText, IntegersInDecimal) {
+  std::string out;
+  append_i64(out, 0);
+  out += ' ';
+  append_i64(out, -5);
+  out += ' ';
+  append_i64(out, std::numeric_limits<int64_t>::min());
+  out += ' ';
+  append_i64(out, std::numeric_limits<int64_t>::max());
+  out += ' ';
+  append_u64(out, std::numeric_limits<uint64_t>::max());
+  EXPECT_EQ(out, "0 -5 -9223372036854775808 9223372036854775807 18446744073709551615");
+}
+
+}  // namespace
+}  // namespace dovrel::json_text
