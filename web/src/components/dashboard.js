@@ -1,0 +1,242 @@
+// Dashboard: showroom line, search, the paged contract list and the row actions.
+import { t, escapeText } from '../main.js';
+import { getContractsList, searchContracts, deleteContract, getCurrentShowroom } from '../api.js';
+import { openUrl } from '../opener/index.js';
+
+const PAGE_SIZE = 20;
+
+// Credit line texts and address come from the build environment; each may be empty.
+const env = import.meta.env || {};
+const CREDIT_LABEL = env.VITE_CREDIT_LABEL || '';
+const CREDIT_URL = env.VITE_CREDIT_URL || '';
+const CREDIT_NAME = env.VITE_CREDIT_NAME || '';
+
+// Always a multiple of PAGE_SIZE; lives only while the dashboard is shown.
+let currentOffset = 0;
+
+const ICON_PLUS =
+  '<svg class="w-4 h-4" fill="none" stroke="currentColor" viewBox="0 0 24 24" aria-hidden="true">' +
+  '<path stroke-linecap="round" stroke-linejoin="round" stroke-width="2" d="M12 4v16m8-8H4"/></svg>';
+const ICON_SEARCH =
+  '<svg class="w-5 h-5 text-gray-400" fill="none" stroke="currentColor" viewBox="0 0 24 24" aria-hidden="true">' +
+  '<circle cx="11" cy="11" r="7" stroke-width="2"/>' +
+  '<path stroke-linecap="round" stroke-width="2" d="M21 21l-4.35-4.35"/></svg>';
+const ICON_EDIT =
+  '<svg class="w-4 h-4" fill="none" stroke="currentColor" viewBox="0 0 24 24" aria-hidden="true">' +
+  '<path stroke-linecap="round" stroke-linejoin="round" stroke-width="2" ' +
+  'd="M11 5H6a2 2 0 00-2 2v11a2 2 0 002 2h11a2 2 0 002-2v-5m-1.414-9.414a2 2 0 112.828 2.828L11.828 15H9v-2.828l8.586-8.586z"/></svg>';
+const ICON_DELETE =
+  '<svg class="w-4 h-4" fill="none" stroke="currentColor" viewBox="0 0 24 24" aria-hidden="true">' +
+  '<path stroke-linecap="round" stroke-linejoin="round" stroke-width="2" ' +
+  'd="M19 7l-.867 12.142A2 2 0 0116.138 21H7.862a2 2 0 01-1.995-1.858L5 7m5 4v6m4-6v6m1-10V4a1 1 0 00-1-1h-4a1 1 0 00-1 1v3M4 7h16"/></svg>';
+
+function emptyListHtml() {
+  return `<div class="text-center py-12 text-gray-500">${t('dashboard.no_contracts')}</div>`;
+}
+
+function screenHtml() {
+  return `<div class="min-h-screen bg-gray-50">
+  <header class="bg-white border-b border-gray-200 px-6 py-4 no-print">
+    <div class="max-w-7xl mx-auto flex items-center justify-between">
+      <div class="flex items-center gap-3">
+        <img src="/logo.svg" alt="Dovrel" class="w-9 h-9">
+        <div>
+          <h1 class="text-xl font-bold text-gray-800">${t('dashboard.title')}</h1>
+          <p id="showroom-info" class="text-xs text-gray-500"></p>
+        </div>
+      </div>
+      <div class="flex items-center gap-3">
+        <button type="button" id="lang-toggle" class="text-sm text-primary-600 hover:text-primary-700 font-medium">${t('lang_toggle')}</button>
+        <button type="button" id="new-contract-btn" class="btn-primary text-sm flex items-center gap-2">${ICON_PLUS}${t('dashboard.new_contract')}</button>
+      </div>
+    </div>
+  </header>
+  <main class="max-w-7xl mx-auto p-6">
+    <div class="card mb-6">
+      <div class="flex items-center gap-3">
+        ${ICON_SEARCH}
+        <input type="text" id="search-input" class="form-input flex-1" placeholder="${t('dashboard.search_placeholder')}">
+      </div>
+    </div>
+    <div class="card">
+      <div class="flex items-center justify-between mb-4">
+        <h2 class="section-title border-0 pb-0 mb-0">${t('dashboard.recent_contracts')}</h2>
+        <span id="contracts-count" class="text-sm text-gray-500"></span>
+      </div>
+      <div id="contracts-list" class="overflow-x-auto">${emptyListHtml()}</div>
+      <div id="pagination" class="flex items-center justify-between mt-4 pt-4 border-t border-gray-200 hidden">
+        <button type="button" id="prev-page" class="btn-secondary text-sm">${t('contract_history.back')}</button>
+        <span id="page-info" class="text-sm text-gray-500"></span>
+        <button type="button" id="next-page" class="btn-secondary text-sm">${t('pagination.next')}</button>
+      </div>
+    </div>
+    <div class="mt-6 text-center text-xs text-gray-400">
+      <button type="button" class="hover:text-primary-600 transition-colors underline bg-transparent border-none cursor-pointer p-0">${escapeText(CREDIT_LABEL)}</button>
+      <span class="mx-2">—</span>
+      <span>${escapeText(CREDIT_NAME)}</span>
+    </div>
+  </main>
+</div>`;
+}
+
+// Text of a row's amount: the webview's default number formatting, then the currency.
+function amountText(value) {
+  const n = Number(value ?? 0);
+  return `${(Number.isFinite(n) ? n : 0).toLocaleString()} ${t('currency')}`;
+}
+
+function rowHtml(c) {
+  const id = escapeText(c.id);
+  return `<tr class="table-row">
+  <td class="px-4 py-3 font-medium">${escapeText(c.serial_number)}</td>
+  <td class="px-4 py-3 font-mono text-xs" dir="ltr">${escapeText(c.vehicle_chassis_no)}</td>
+  <td class="px-4 py-3">${escapeText(c.seller_name)}</td>
+  <td class="px-4 py-3">${escapeText(c.buyer_name)}</td>
+  <td class="px-4 py-3 text-xs text-gray-500">${escapeText(c.created_at)}</td>
+  <td class="px-4 py-3 font-medium">${escapeText(amountText(c.total_amount))}</td>
+  <td class="px-4 py-3 text-center">
+    <button type="button" class="print-btn bg-primary-600 hover:bg-primary-700 text-white text-xs font-medium px-3 py-1 rounded" data-id="${id}" title="${t('dashboard.view_contract')}">${t('dashboard.view')}</button>
+  </td>
+  <td class="px-4 py-3 text-center">
+    <div class="flex items-center justify-center gap-2">
+      <button type="button" class="edit-btn text-gray-600 hover:text-gray-700 text-xs font-medium" data-id="${id}" title="${t('dashboard.edit')}">${ICON_EDIT}</button>
+      <button type="button" class="delete-btn text-red-600 hover:text-red-700 text-xs font-medium" data-id="${id}" title="${t('dashboard.delete')}">${ICON_DELETE}</button>
+    </div>
+  </td>
+</tr>`;
+}
+
+function tableHtml(contracts) {
+  const head = [
+    'contract_history.columns.serial',
+    'contract_history.columns.chassis',
+    'contract_history.columns.seller',
+    'contract_history.columns.buyer',
+    'contract_history.columns.date',
+    'contract_history.columns.total',
+  ]
+    .map((key) => `<th class="px-4 py-3 font-medium text-start">${t(key)}</th>`)
+    .join('');
+  return `<table class="w-full text-sm">
+  <thead><tr class="table-header">${head}<th class="px-4 py-3 font-medium text-center">${t('dashboard.view_contract')}</th><th class="px-4 py-3 font-medium text-center">${t('dashboard.modifications')}</th></tr></thead>
+  <tbody>${contracts.map(rowHtml).join('')}</tbody>
+</table>`;
+}
+
+function rowId(button) {
+  return parseInt(button.getAttribute('data-id'), 10);
+}
+
+// Replaces the list area with `contracts` and shows `count` in the count label.
+// Replies may arrive after another screen took over `app`; they are then dropped.
+function showRows(contracts, count) {
+  const list = document.getElementById('contracts-list');
+  const countLabel = document.getElementById('contracts-count');
+  const pagination = document.getElementById('pagination');
+  if (!list || !countLabel || !pagination) return;
+
+  countLabel.textContent = count > 0 ? `${count} ${t('dashboard.contracts_count')}` : '';
+
+  if (!Array.isArray(contracts) || contracts.length === 0) {
+    list.innerHTML = emptyListHtml();
+    pagination.classList.add('hidden');
+    return;
+  }
+
+  list.innerHTML = tableHtml(contracts);
+  list.querySelectorAll('.print-btn').forEach((btn) => {
+    btn.addEventListener('click', () => window.appNavigate('contract-preview', { id: rowId(btn) }));
+  });
+  list.querySelectorAll('.edit-btn').forEach((btn) => {
+    btn.addEventListener('click', () => window.appNavigate('contract-form', { id: rowId(btn) }));
+  });
+  list.querySelectorAll('.delete-btn').forEach((btn) => {
+    btn.addEventListener('click', () => deleteRow(rowId(btn)));
+  });
+
+  pagination.classList.remove('hidden');
+  const pageNumber = Math.floor(currentOffset / PAGE_SIZE) + 1;
+  const pageCount = Math.ceil(count / PAGE_SIZE);
+  document.getElementById('page-info').textContent = `${pageNumber} / ${pageCount}`;
+  document.getElementById('prev-page').disabled = currentOffset === 0;
+  document.getElementById('next-page').disabled = currentOffset + PAGE_SIZE >= count;
+}
+
+async function loadContracts() {
+  try {
+    const reply = await getContractsList({ offset: currentOffset, limit: PAGE_SIZE });
+    showRows(reply?.contracts, reply?.total ?? 0);
+  } catch (error) {
+    console.error('Failed to load contracts:', error);
+  }
+}
+
+async function runSearch(text) {
+  const query = text.trim();
+  if (query.length < 2) {
+    await loadContracts();
+    return;
+  }
+  try {
+    const reply = await searchContracts(query);
+    const contracts = Array.isArray(reply?.contracts) ? reply.contracts : [];
+    showRows(contracts, contracts.length);
+    document.getElementById('pagination')?.classList.add('hidden');
+  } catch (error) {
+    console.error('Search failed:', error);
+  }
+}
+
+async function deleteRow(id) {
+  // The dialog service answers the page's confirmation asynchronously.
+  const yes = await window.confirm(t('dashboard.delete_confirm'));
+  if (!yes) return;
+  try {
+    await deleteContract(id);
+  } catch (error) {
+    console.error('Delete failed:', error);
+    return;
+  }
+  await loadContracts();
+}
+
+async function fillShowroomLine() {
+  try {
+    const showroom = await getCurrentShowroom();
+    const line = document.getElementById('showroom-info');
+    if (line && showroom && showroom.name) {
+      line.textContent =
+        `${t('showroom.name_label')}: ${showroom.name} | ` +
+        `${t('showroom.address_label')}: ${showroom.address ?? ''}`;
+    }
+  } catch (error) {
+    console.error('Failed to load showroom info:', error);
+  }
+}
+
+export async function render() {
+  currentOffset = 0;
+  const app = document.getElementById('app');
+  app.innerHTML = screenHtml();
+
+  document.getElementById('lang-toggle').addEventListener('click', () => window.appToggleLang());
+  document
+    .getElementById('new-contract-btn')
+    .addEventListener('click', () => window.appNavigate('contract-form'));
+  const search = document.getElementById('search-input');
+  search.addEventListener('input', () => runSearch(search.value));
+  app.querySelector('main > div:last-child > button').addEventListener('click', () => {
+    if (CREDIT_URL) openUrl(CREDIT_URL);
+  });
+  document.getElementById('prev-page').addEventListener('click', () => {
+    currentOffset = Math.max(0, currentOffset - PAGE_SIZE);
+    loadContracts();
+  });
+  document.getElementById('next-page').addEventListener('click', () => {
+    currentOffset += PAGE_SIZE;
+    loadContracts();
+  });
+
+  await fillShowroomLine();
+  await loadContracts();
+}
