@@ -1,0 +1,112 @@
+// Entry module of the pages: language state and `t`, the router that loads the screens on first
+// use, the language toggle, the loading and error cards, and the start of the pages.
+import './styles.css';
+import { translations } from './i18n.js';
+
+let currentLang = 'ar';
+let dictionary = translations.ar;
+
+let currentScreen = 'dashboard';
+let currentParams = {};
+
+// Only these names are screens; each module is fetched on its first navigation and reused after.
+const screens = new Map([
+  ['dashboard', () => import('./components/dashboard.js')],
+  ['contract-form', () => import('./components/contract-form.js')],
+  ['contract-preview', () => import('./components/contract-preview.js')],
+]);
+
+/** Text of a dotted key in the current language, or the key itself when it leads to nothing. */
+export function t(key) {
+  let value = dictionary;
+  for (const part of String(key).split('.')) {
+    // Only own members of a group count: a text has no members, and neither has Object.prototype.
+    if (value === null || typeof value !== 'object' || !Object.hasOwn(value, part)) return key;
+    value = value[part];
+  }
+  return value;
+}
+
+/**
+ * Markup showing `value` as text: a false value gives ''; "&", "<", ">" and the no-break space
+ * become character references, quotation marks stay (not for attribute values).
+ */
+export function escapeText(value) {
+  if (!value) return '';
+  return String(value)
+    .replace(/&/g, '&amp;')
+    .replace(/</g, '&lt;')
+    .replace(/>/g, '&gt;')
+    .replace(/\u00a0/g, '&nbsp;');
+}
+
+function mount() {
+  return document.getElementById('app');
+}
+
+function loadingCard() {
+  return `<div class="min-h-screen bg-gradient-to-br from-primary-50 to-primary-100 flex items-center justify-center">
+  <div class="text-center" style="animation: fadeIn 0.5s ease-out">
+    <img src="/logo.svg" alt="Dovrel" class="w-20 h-20 mx-auto mb-6">
+    <div class="w-8 h-8 border-4 border-primary-500 border-t-transparent rounded-full animate-spin mx-auto mb-4"></div>
+    <p class="text-gray-600 font-medium">${t('loading')}</p>
+  </div>
+</div>`;
+}
+
+// The retry target goes into a double-quoted attribute, so whatever could end it or start markup
+// is dropped.
+function retryTarget(name) {
+  return String(name).replace(/[<>&"'/]/g, '');
+}
+
+function errorCard(name) {
+  return `<div class="min-h-screen flex items-center justify-center p-4">
+  <div class="card w-full max-w-md text-center" style="animation: fadeInUp 0.3s ease-out">
+    <div class="w-16 h-16 bg-red-100 rounded-full flex items-center justify-center mx-auto mb-4">
+      <svg class="w-8 h-8 text-red-600" fill="none" stroke="currentColor" viewBox="0 0 24 24" aria-hidden="true">
+        <path stroke-linecap="round" stroke-linejoin="round" stroke-width="2" d="M12 8v4m0 4h.01M21 12a9 9 0 11-18 0 9 9 0 0118 0z"/>
+      </svg>
+    </div>
+    <h2 class="text-lg font-bold text-red-600 mb-2">${t('error.screen_load')}</h2>
+    <button type="button" class="btn-primary" data-navigate="${retryTarget(name)}">${t('error.retry')}</button>
+    <button type="button" class="btn-secondary mt-2" data-navigate="dashboard">${t('nav.home')}</button>
+  </div>
+</div>`;
+}
+
+/**
+ * Shows the named screen with `params`. Neither queued nor cancelled: when navigations overlap,
+ * the screen drawn last stays. A failure ends in the error card.
+ */
+export async function appNavigate(screen, params = {}) {
+  currentScreen = screen;
+  currentParams = params;
+  try {
+    const load = screens.get(screen);
+    if (!load) throw new Error(`Invalid screen: ${screen}`);
+    const module = await load();
+    if (typeof module.render === 'function') await module.render(params);
+  } catch (error) {
+    console.error(`Failed to load screen "${screen}":`, error);
+    mount().innerHTML = errorCard(screen);
+    for (const element of document.querySelectorAll('[data-navigate]')) {
+      element.addEventListener('click', () => appNavigate(element.dataset.navigate));
+    }
+  }
+}
+
+/** Switches Arabic/English and draws the current screen again with its last parameters. */
+export function appToggleLang() {
+  currentLang = currentLang === 'ar' ? 'en' : 'ar';
+  dictionary = translations[currentLang];
+  // The page stays right to left in both languages; only `lang` follows.
+  document.documentElement.lang = currentLang;
+  return appNavigate(currentScreen, currentParams);
+}
+
+window.appNavigate = appNavigate;
+window.appToggleLang = appToggleLang;
+
+mount().innerHTML = loadingCard();
+appNavigate('dashboard');
