@@ -1,0 +1,200 @@
+#include "commands/contracts/write_commands.h"
+
+#include <fmt/format.h>
+
+#include <string>
+
+#include "commands/contracts/contract_queries.h"
+#include "services/db_integrity.h"
+
+namespace dovrel {
+
+namespace {
+
+constexpr std::string_view kTamperedText =
+    "Database integrity check failed. Please contact support.";
+
+constexpr std::string_view kCurrentShowroom = "SELECT id FROM showrooms ORDER BY id DESC LIMIT 1";
+
+constexpr std::string_view kNextSerial =
+    "SELECT COALESCE(MAX(serial_number), 0) + 1 FROM contracts WHERE showroom_id = ?1";
+
+constexpr std::string_view kInsert =
+    "INSERT INTO contracts (\n"
+    "            serial_number, showroom_id, legal_owner_name,\n"
+    "            seller_name, seller_id_number, seller_id_issuing_place, seller_phone, "
+    "seller_address,\n"
+    "            buyer_name, buyer_id_number, buyer_id_issuing_place, buyer_phone, "
+    "buyer_address,\n"
+    "            vehicle_registration_no, vehicle_category, vehicle_type, vehicle_model,\n"
+    "            vehicle_color, vehicle_engine_no, vehicle_chassis_no,\n"
+    "            total_amount, paid_amount, remaining_amount\n"
+    "        ) VALUES (\n"
+    "            ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, "
+    "?19, ?20, ?21, ?22, ?23\n"
+    "        )";
+
+constexpr std::string_view kUpdate =
+    "UPDATE contracts SET\n"
+    "            legal_owner_name = ?1,\n"
+    "            seller_name = ?2, seller_id_number = ?3, seller_id_issuing_place = ?4,\n"
+    "            seller_phone = ?5, seller_address = ?6,\n"
+    "            buyer_name = ?7, buyer_id_number = ?8, buyer_id_issuing_place = ?9,\n"
+    "            buyer_phone = ?10, buyer_address = ?11,\n"
+    "            vehicle_registration_no = ?12, vehicle_category = ?13, vehicle_type = ?14,\n"
+    "            vehicle_model = ?15, vehicle_color = ?16, vehicle_engine_no = ?17,\n"
+    "            vehicle_chassis_no = ?18,\n"
+    "            total_amount = ?19, paid_amount = ?20, remaining_amount = ?21,\n"
+    "            updated_at = datetime('now')\n"
+    "         WHERE id = ?22";
+
+constexpr std::string_view kDelete = "DELETE FROM contracts WHERE id = ?1";
+
+std::string lock_error(const std::string& why) { return fmt::format("DB lock error: {}", why); }
+
+// Prepares `sql`, binds `params` and steps it to its end.
+Status execute(const db::Connection& conn, std::string_view sql,
+               std::initializer_list<db::Param> params) {
+  auto stmt = db::Statement::prepare(conn, sql);
+  if (!stmt) return Error(std::move(stmt.error()));
+  if (auto bound = stmt->bind(params); !bound) return bound;
+  for (;;) {
+    auto step = stmt->step();
+    if (!step) return Error(std::move(step.error()));
+    if (*step == db::Step::kDone) return {};
+  }
+}
+
+Result<int64_t> query_integer(const db::Connection& conn, std::string_view sql,
+                              std::initializer_list<db::Param> params) {
+  auto stmt = db::Statement::prepare(conn, sql);
+  if (!stmt) return Error(std::move(stmt.error()));
+  return query_i64(*stmt, params);
+}
+
+Result<Contract> read_back(const db::Connection& conn, int64_t id) {
+  auto stmt = db::Statement::prepare(conn, kSingleContractQuery);
+  if (!stmt) return Error(std::move(stmt.error()));
+  return query_contract_row(*stmt, {id});
+}
+
+// The showroom's next serial number: one above its highest, 1 when it has none.
+Result<int64_t> next_serial(const db::Connection& conn, int64_t showroom_id) {
+  return query_integer(conn, kNextSerial, {showroom_id});
+}
+
+// The seal renewal's failure is not reported: the change stands, and a stale seal is what the
+// next start-up check finds.
+void renew_seal(const db::Connection& conn) { (void)update_db_hash(conn); }
+
+}  // namespace
+
+Result<Contract> create_contract(DbState& state, const Contract& contract) {
+  if (state.tampered()) return Error(std::string(kTamperedText));
+  auto guard = state.lock();
+  if (!guard) return Error(lock_error(guard.error()));
+  const db::Connection& conn = guard->conn();
+
+  for (double amount : {contract.total_amount, contract.paid_amount, contract.remaining_amount}) {
+    if (amount < 0.0) return Error("Invalid amount: cannot be negative");
+  }
+  auto showroom = query_integer(conn, kCurrentShowroom, {});
+  if (!showroom) return Error("No showroom registered. Please register first.");
+  auto serial = next_serial(conn, *showroom);
+  if (!serial) return Error(std::move(serial.error()));
+
+  const Contract& c = contract;
+  auto inserted = execute(conn, kInsert,
+                          {*serial,
+                           *showroom,
+                           c.legal_owner_name,
+                           c.seller_name,
+                           c.seller_id_number,
+                           c.seller_id_issuing_place,
+                           c.seller_phone,
+                           c.seller_address,
+                           c.buyer_name,
+                           c.buyer_id_number,
+                           c.buyer_id_issuing_place,
+                           c.buyer_phone,
+                           c.buyer_address,
+                           c.vehicle_registration_no,
+                           c.vehicle_category,
+                           c.vehicle_type,
+                           c.vehicle_model,
+                           c.vehicle_color,
+                           c.vehicle_engine_no,
+                           c.vehicle_chassis_no,
+                           c.total_amount,
+                           c.paid_amount,
+                           c.remaining_amount});
+  if (!inserted) return Error(std::move(inserted.error()));
+
+  auto stored = read_back(conn, conn.last_insert_rowid());
+  if (!stored) return stored;
+  renew_seal(conn);
+  return stored;
+}
+
+Result<Contract> update_contract(DbState& state, const Contract& contract) {
+  if (state.tampered()) return Error(std::string(kTamperedText));
+  auto guard = state.lock();
+  if (!guard) return Error(lock_error(guard.error()));
+  const db::Connection& conn = guard->conn();
+
+  if (!contract.id) return Error("Contract ID is required for update");
+  const Contract& c = contract;
+  auto updated = execute(conn, kUpdate,
+                         {c.legal_owner_name,
+                          c.seller_name,
+                          c.seller_id_number,
+                          c.seller_id_issuing_place,
+                          c.seller_phone,
+                          c.seller_address,
+                          c.buyer_name,
+                          c.buyer_id_number,
+                          c.buyer_id_issuing_place,
+                          c.buyer_phone,
+                          c.buyer_address,
+                          c.vehicle_registration_no,
+                          c.vehicle_category,
+                          c.vehicle_type,
+                          c.vehicle_model,
+                          c.vehicle_color,
+                          c.vehicle_engine_no,
+                          c.vehicle_chassis_no,
+                          c.total_amount,
+                          c.paid_amount,
+                          c.remaining_amount,
+                          *c.id});
+  if (!updated) return Error(std::move(updated.error()));
+
+  // An id that names no contract changed nothing and ends here with "Query returned no rows".
+  auto stored = read_back(conn, *c.id);
+  if (!stored) return stored;
+  renew_seal(conn);
+  return stored;
+}
+
+Status delete_contract(DbState& state, int64_t id) {
+  if (state.tampered()) return Error(std::string(kTamperedText));
+  auto guard = state.lock();
+  if (!guard) return Error(lock_error(guard.error()));
+  const db::Connection& conn = guard->conn();
+
+  if (auto deleted = execute(conn, kDelete, {id}); !deleted) return deleted;
+  renew_seal(conn);  // also when no row matched
+  return {};
+}
+
+Result<int64_t> get_next_serial(DbState& state) {
+  auto guard = state.lock();
+  if (!guard) return Error(lock_error(guard.error()));
+  const db::Connection& conn = guard->conn();
+
+  auto showroom = query_integer(conn, kCurrentShowroom, {});
+  if (!showroom) return Error("No showroom registered.");
+  return next_serial(conn, *showroom);
+}
+
+}  // namespace dovrel
