@@ -5,11 +5,15 @@ import { openUrl } from '../opener/index.js';
 
 const PAGE_SIZE = 20;
 
-// Credit line texts and address come from the build environment; each may be empty.
-const env = import.meta.env || {};
-const CREDIT_LABEL = env.VITE_CREDIT_LABEL || '';
-const CREDIT_URL = env.VITE_CREDIT_URL || '';
-const CREDIT_NAME = env.VITE_CREDIT_NAME || '';
+// The credit line's contact label, address and name are values of the build; each may be empty.
+function credit() {
+  const env = import.meta.env || {};
+  return {
+    label: env.VITE_CREDIT_LABEL || '',
+    url: env.VITE_CREDIT_URL || '',
+    name: env.VITE_CREDIT_NAME || '',
+  };
+}
 
 // Always a multiple of PAGE_SIZE; lives only while the dashboard is shown.
 let currentOffset = 0;
@@ -35,6 +39,7 @@ function emptyListHtml() {
 }
 
 function screenHtml() {
+  const { label, name } = credit();
   return `<div class="min-h-screen bg-gray-50">
   <header class="bg-white border-b border-gray-200 px-6 py-4 no-print">
     <div class="max-w-7xl mx-auto flex items-center justify-between">
@@ -71,9 +76,9 @@ function screenHtml() {
       </div>
     </div>
     <div class="mt-6 text-center text-xs text-gray-400">
-      <button type="button" class="hover:text-primary-600 transition-colors underline bg-transparent border-none cursor-pointer p-0">${escapeText(CREDIT_LABEL)}</button>
+      <button type="button" class="hover:text-primary-600 transition-colors underline bg-transparent border-none cursor-pointer p-0">${escapeText(label)}</button>
       <span class="mx-2">—</span>
-      <span>${escapeText(CREDIT_NAME)}</span>
+      <span>${escapeText(name)}</span>
     </div>
   </main>
 </div>`;
@@ -226,7 +231,8 @@ export async function render() {
   const search = document.getElementById('search-input');
   search.addEventListener('input', () => runSearch(search.value));
   app.querySelector('main > div:last-child > button').addEventListener('click', () => {
-    if (CREDIT_URL) openUrl(CREDIT_URL);
+    const { url } = credit();
+    if (url) openUrl(url);
   });
   document.getElementById('prev-page').addEventListener('click', () => {
     currentOffset = Math.max(0, currentOffset - PAGE_SIZE);

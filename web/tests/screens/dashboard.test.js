@@ -11,6 +11,7 @@ vi.mock('../../src/api.js', () => ({
 vi.mock('../../src/opener/index.js', () => ({ openUrl: vi.fn() }));
 
 import * as api from '../../src/api.js';
+import { openUrl } from '../../src/opener/index.js';
 import { render } from '../../src/components/dashboard.js';
 import { contract, settle, setLang } from './support.js';
 
@@ -41,6 +42,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  vi.unstubAllEnvs();
   vi.restoreAllMocks();
 });
 
@@ -315,5 +317,25 @@ describe('dashboard header', () => {
     expect(api.getContractsList).toHaveBeenLastCalledWith({ offset: 0, limit: 20 });
     expect($('page-info').textContent).toBe('1 / 3');
     expect($('search-input').value).toBe('');
+  });
+
+  it('opens the credit address through the opener', async () => {
+    vi.stubEnv('VITE_CREDIT_LABEL', 'Contact <us>');
+    vi.stubEnv('VITE_CREDIT_URL', 'https://example.com/contact');
+    vi.stubEnv('VITE_CREDIT_NAME', 'Dev & Co');
+    storeOf(0);
+    await render();
+    const line = document.querySelector('main > div:last-child');
+    expect(line.textContent.replace(/\s+/g, ' ').trim()).toBe('Contact <us> — Dev & Co');
+    line.querySelector('button').click();
+    expect(openUrl).toHaveBeenCalledWith('https://example.com/contact');
+  });
+
+  it('sends nothing to the opener when the build gives no credit address', async () => {
+    vi.stubEnv('VITE_CREDIT_URL', '');
+    storeOf(0);
+    await render();
+    document.querySelector('main > div:last-child button').click();
+    expect(openUrl).not.toHaveBeenCalled();
   });
 });
