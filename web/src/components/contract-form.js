@@ -293,9 +293,11 @@ export async function render(params) {
   loadedContract = null;
   const id = (params || {}).id;
 
+  // Kept local until drawing: an overlapping render must not draw with this one's contract.
+  let loaded = null;
   if (typeof id === 'number' && !Number.isNaN(id) && id !== 0) {
     try {
-      loadedContract = await getContract(id);
+      loaded = await getContract(id);
     } catch (error) {
       console.error('Failed to load contract:', error);
       window.appNavigate('dashboard');
@@ -304,8 +306,9 @@ export async function render(params) {
   }
 
   // A failure here is not caught: the page shell shows its screen-load error card.
-  const serial = loadedContract ? loadedContract.serial_number : await getNextSerial();
+  const serial = loaded ? loaded.serial_number : await getNextSerial();
 
+  loadedContract = loaded;
   document.getElementById('app').innerHTML = formHtml(serial);
 
   document.getElementById('lang-toggle').addEventListener('click', () => window.appToggleLang());

@@ -372,6 +372,23 @@ describe('edit form', () => {
     expect(api.getNextSerial).not.toHaveBeenCalled();
   });
 
+  it('draws a new form last when it overlaps an edit form that loaded first', async () => {
+    let giveContract;
+    let giveSerial;
+    api.getContract.mockReturnValue(new Promise((resolve) => (giveContract = resolve)));
+    api.getNextSerial.mockReturnValue(new Promise((resolve) => (giveSerial = resolve)));
+    const edit = render({ id: 5 });
+    const fresh = render({});
+    giveContract(stored);
+    await edit;
+    expect($('contract-id').value).toBe('5');
+    giveSerial(8);
+    await fresh;
+    expect($('contract-id').value).toBe('');
+    expect($('seller-name').value).toBe('');
+    expect(document.querySelector('h1').textContent).toBe('New Contract');
+  });
+
   it('updates with the integer identifier and returns to the dashboard', async () => {
     api.getContract.mockResolvedValue(stored);
     await render({ id: 5 });
