@@ -1,0 +1,16 @@
+// Address patterns of a service's scope ("https://*"): "*" stands for any run of characters,
+// every other character for itself.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace dovrel::shell {
+
+bool matches_pattern(std::string_view pattern, std::string_view text);
+
+// True when `address` matches one of `patterns`; an empty scope allows nothing.
+bool in_scope(std::span<const std::string> patterns, std::string_view address);
+
+}  // namespace dovrel::shell

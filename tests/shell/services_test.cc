@@ -1,0 +1,131 @@
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "shell/app.h"
+#include "shell/app_info_service.h"
+#include "shell/key_value_store.h"
+
+namespace dovrel::shell {
+namespace {
+
+struct Outcome {
+  bool ok = false;
+  nlohmann::json value;
+};
+
+Outcome call(Service& service, std::string op, nlohmann::json args = nlohmann::json::object()) {
+  Outcome outcome;
+  bool answered = false;
+  auto answer = std::make_shared<Answer>([&](bool ok, std::string text) {
+    answered = true;
+    outcome = {ok, nlohmann::json::parse(text)};
+  });
+  service.call({std::move(op), std::move(args), nullptr, std::move(answer)});
+  EXPECT_TRUE(answered);
+  return outcome;
+}
+
+TEST(AppInfoService, ReportsTheIdentity) {
+  AppInfoService service({"Dovrel", "1.0.5", "com.dovrel.app"});
+  EXPECT_EQ(call(service, "name").value, "Dovrel");
+  EXPECT_EQ(call(service, "version").value, "1.0.5");
+  EXPECT_EQ(call(service, "identifier").value, "com.dovrel.app");
+  EXPECT_EQ(call(service, "shell_version").value, std::string(kShellVersion));
+  Outcome out = call(service, "register_listener");
+  EXPECT_FALSE(out.ok);
+  EXPECT_EQ(out.value, "plugin:app|register_listener is not available on this platform");
+}
+
+class KeyValueStoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/dovrel-kv-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    setenv("XDG_DATA_HOME", root.c_str(), 1);
+    attach_fresh();
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+
+  void attach_fresh() {
+    store = std::make_unique<KeyValueStoreService>();
+    App app("kv.test");
+    store->attach(app);
+  }
+
+  std::int64_t load(const std::string& path) {
+    Outcome out = call(*store, "load", {{"path", path}});
+    EXPECT_TRUE(out.ok) << out.value;
+    return out.value.get<std::int64_t>();
+  }
+
+  std::filesystem::path root;
+  std::unique_ptr<KeyValueStoreService> store;
+};
+
+TEST_F(KeyValueStoreTest, KeepsValuesInAFileBelowTheDataDirectory) {
+  std::int64_t rid = load("settings.json");
+  EXPECT_EQ(call(*store, "load", {{"path", "settings.json"}}).value, rid);
+  EXPECT_EQ(call(*store, "get_store", {{"path", "settings.json"}}).value, rid);
+  EXPECT_TRUE(call(*store, "get_store", {{"path", "other.json"}}).value.is_null());
+
+  EXPECT_TRUE(call(*store, "set", {{"rid", rid}, {"key", "lang"}, {"value", "ar"}}).ok);
+  EXPECT_TRUE(call(*store, "set", {{"rid", rid}, {"key", "n"}, {"value", 3}}).ok);
+  EXPECT_EQ(call(*store, "get", {{"rid", rid}, {"key", "lang"}}).value,
+            nlohmann::json({"ar", true}));
+  EXPECT_EQ(call(*store, "get", {{"rid", rid}, {"key", "x"}}).value,
+            nlohmann::json({nullptr, false}));
+  EXPECT_EQ(call(*store, "has", {{"rid", rid}, {"key", "n"}}).value, true);
+  EXPECT_EQ(call(*store, "length", {{"rid", rid}}).value, 2);
+  EXPECT_EQ(call(*store, "keys", {{"rid", rid}}).value, nlohmann::json({"lang", "n"}));
+  EXPECT_EQ(call(*store, "entries", {{"rid", rid}}).value,
+            nlohmann::json::parse(R"([["lang","ar"],["n",3]])"));
+
+  std::ifstream in(root / "kv.test" / "settings.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), R"({"lang":"ar","n":3})");
+
+  attach_fresh();  // a new start reads what the last one wrote
+  rid = load("settings.json");
+  EXPECT_EQ(call(*store, "get", {{"rid", rid}, {"key", "n"}}).value, nlohmann::json({3, true}));
+  EXPECT_EQ(call(*store, "delete", {{"rid", rid}, {"key", "n"}}).value, true);
+  EXPECT_EQ(call(*store, "delete", {{"rid", rid}, {"key", "n"}}).value, false);
+  EXPECT_TRUE(call(*store, "clear", {{"rid", rid}}).ok);
+  EXPECT_EQ(call(*store, "length", {{"rid", rid}}).value, 0);
+}
+
+TEST_F(KeyValueStoreTest, ReloadReadsTheFileAgain) {
+  std::int64_t rid = load("a.json");
+  EXPECT_TRUE(call(*store, "set", {{"rid", rid}, {"key", "k"}, {"value", 1}}).ok);
+  std::ofstream(root / "kv.test" / "a.json") << R"({"k":2})";
+  EXPECT_TRUE(call(*store, "reload", {{"rid", rid}}).ok);
+  EXPECT_EQ(call(*store, "get", {{"rid", rid}, {"key", "k"}}).value, nlohmann::json({2, true}));
+}
+
+TEST_F(KeyValueStoreTest, RefusesPathsOutsideTheDataDirectoryAndUnknownStores) {
+  for (const char* path : {"../escape.json", "/tmp/abs.json", "a/../../b.json", "", "dir/"}) {
+    Outcome out = call(*store, "load", {{"path", path}});
+    EXPECT_FALSE(out.ok) << path;
+    EXPECT_EQ(out.value, std::string("Invalid store path: ") + path);
+  }
+  EXPECT_FALSE(std::filesystem::exists(root / "escape.json"));
+  Outcome out = call(*store, "get", {{"rid", 99}, {"key", "k"}});
+  EXPECT_FALSE(out.ok);
+  EXPECT_EQ(out.value, "Store 99 is not loaded");
+  EXPECT_FALSE(call(*store, "set", {{"rid", load("b.json")}}).ok);  // no key
+}
+
+TEST_F(KeyValueStoreTest, ACorruptFileIsReportedNotReplaced) {
+  std::filesystem::create_directories(root / "kv.test");
+  std::ofstream(root / "kv.test" / "bad.json") << "[1,";
+  Outcome out = call(*store, "load", {{"path", "bad.json"}});
+  EXPECT_FALSE(out.ok);
+  EXPECT_NE(out.value.get<std::string>().find("is not a JSON object"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dovrel::shell
