@@ -63,7 +63,7 @@ function retryTarget(name) {
 function errorCard(name) {
   return `<div class="min-h-screen flex items-center justify-center p-4">
   <div class="card w-full max-w-md text-center" style="animation: fadeInUp 0.3s ease-out">
-    <div class="w-16 h-16 bg-red-100 rounded-full flex items-center justify-center mx-auto mb-4">
+    <div class="w-16 h-16 bg-red-100 rounded-full inline-flex items-center justify-center mb-4">
       <svg class="w-8 h-8 text-red-600" fill="none" stroke="currentColor" viewBox="0 0 24 24" aria-hidden="true">
         <path stroke-linecap="round" stroke-linejoin="round" stroke-width="2" d="M12 8v4m0 4h.01M21 12a9 9 0 11-18 0 9 9 0 0118 0z"/>
       </svg>
