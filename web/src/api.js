@@ -45,15 +45,7 @@ export async function getNextSerial() {
   return call('get_next_serial', {});
 }
 
-/**
- * Name and address of the showroom of the newest contract, or null while no contract is stored.
- * No command reports the current showroom by itself; new contracts are numbered under the
- * newest showroom row, which is the newest contract's showroom unless a showroom row was added
- * after it.
- */
+/** Name and address of the current showroom (the newest registered one), or null when none is. */
 export async function getCurrentShowroom() {
-  const { contracts } = await getContractsList({ offset: 0, limit: 1 });
-  const newest = contracts && contracts[0];
-  if (!newest || !newest.showroom_name) return null;
-  return { name: newest.showroom_name, address: newest.showroom_address ?? '' };
+  return call('get_current_showroom', {});
 }

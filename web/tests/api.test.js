@@ -145,22 +145,22 @@ describe('time-out', () => {
 });
 
 describe('getCurrentShowroom', () => {
-  it('takes the showroom of the newest contract', async () => {
-    shellInvoke.mockResolvedValueOnce({
-      contracts: [{ id: 9, showroom_name: 'معرض النور', showroom_address: 'بغداد' }],
-      total: 9,
-    });
-    await expect(api.getCurrentShowroom()).resolves.toEqual({ name: 'معرض النور', address: 'بغداد' });
-    expect(shellInvoke.mock.calls[0][0]).toBe('get_contracts_list');
-    expect(shellInvoke.mock.calls[0][1]).toStrictEqual({ offset: 0, limit: 1 });
+  it.each([
+    [{ name: 'معرض النور', address: 'بغداد' }],
+    [null],
+  ])('asks the back end for the current showroom and gives its answer (%j)', async (reply) => {
+    shellInvoke.mockResolvedValueOnce(reply);
+    await expect(api.getCurrentShowroom()).resolves.toStrictEqual(reply);
+    expect(shellInvoke.mock.calls[0][0]).toBe('get_current_showroom');
+    expect(shellInvoke.mock.calls[0][1]).toStrictEqual({});
   });
 
-  it.each([
-    [{ contracts: [], total: 0 }],
-    [{ contracts: [{ id: 1, showroom_name: null, showroom_address: null }], total: 1 }],
-  ])('gives null while no showroom is known (%j)', async (reply) => {
-    shellInvoke.mockResolvedValueOnce(reply);
-    await expect(api.getCurrentShowroom()).resolves.toBeNull();
+  it('waits at most 5 s', async () => {
+    vi.useFakeTimers();
+    shellInvoke.mockReturnValueOnce(new Promise(() => {}));
+    const outcome = api.getCurrentShowroom().catch((error) => error.message);
+    await vi.advanceTimersByTimeAsync(5000);
+    await expect(outcome).resolves.toBe('timeout');
   });
 });
 
