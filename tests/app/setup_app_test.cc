@@ -1,0 +1,199 @@
+#include "app/setup_app.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "child_process.h"
+#include "commands/contracts/database.h"
+#include "commands/contracts/db_state.h"
+#include "contracts/store_fixture.h"
+#include "services/db_integrity.h"
+#include "services/machine_uid.h"
+#include "services/secrets.h"
+#include "shell/app.h"
+
+namespace dovrel {
+namespace {
+
+using testing::Captured;
+using testing::TempDir;
+
+constexpr std::string_view kWarning =
+    "WARNING: Database integrity check failed! Data may have been tampered with.\n";
+
+// One start of the program's hook with XDG_DATA_HOME at `data_home` (or with no data folder
+// at all). Its standard output reports the outcome: "ok tampered=<0|1>" or "error: <text>".
+Captured start(std::optional<std::filesystem::path> data_home) {
+  testing::EnvChanges env{{"XDG_DATA_HOME", std::nullopt}};
+  if (data_home) {
+    env["XDG_DATA_HOME"] = data_home->string();
+  } else {
+    env["HOME"] = std::nullopt;
+  }
+  return testing::run_in_child(env, [] {
+    shell::App app("com.dovrel.app");
+    auto status = setup_app(app);
+    if (!status) {
+      std::printf("error: %s\n", status.error().c_str());
+      return 0;
+    }
+    DbState* state = app.state().try_get<DbState>();
+    if (state == nullptr) {
+      std::printf("no state\n");
+      return 0;
+    }
+    std::printf("ok tampered=%d\n", state->tampered() ? 1 : 0);
+    return 0;
+  });
+}
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+db::Connection open_existing(const std::filesystem::path& dir) {
+  auto conn = open_database(dir);
+  EXPECT_TRUE(conn.has_value());
+  return std::move(*conn);
+}
+
+std::string text_of(const db::Connection& conn, std::string_view sql) {
+  auto stmt = db::Statement::prepare(conn, sql);
+  EXPECT_TRUE(stmt.has_value()) << sql;
+  if (!stmt) return {};
+  auto step = stmt->step();
+  if (!step || *step != db::Step::kRow) return "<no row>";
+  const auto* text = sqlite3_column_text(stmt->handle(), 0);
+  return text == nullptr ? "NULL" : reinterpret_cast<const char*>(text);
+}
+
+// A showroom and a contract written the way the program writes them: sealed. The secrets are
+// installed in a child, so that every start still installs its own.
+void add_sealed_contract(const std::filesystem::path& dir) {
+  const Captured run = testing::run_in_child({}, [&] {
+    if (!init_secrets(dir, machine_uid_or_fallback())) return 1;
+    db::Connection conn = open_existing(dir);
+    testing::insert_contract_row(conn, testing::add_showroom(conn, "hw", "Showroom", "Erbil"), 1,
+                                 testing::sample_contract());
+    return update_db_hash(conn) ? 0 : 1;
+  });
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+}
+
+TEST(SetupApp, FirstStartCreatesDirectorySecretsDatabaseAndSeal) {
+  TempDir home;
+  const auto data_home = home.path() / "not" / "yet";
+  const auto dir = data_home / "com.dovrel.app";
+
+  const Captured run = start(data_home);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "ok tampered=0\n");
+  EXPECT_EQ(run.err, "") << "no warning on a fresh database";
+
+  EXPECT_EQ(mode_of(dir), 0700u);
+  EXPECT_EQ(mode_of(dir / "secrets.bin"), 0600u);
+  EXPECT_EQ(std::filesystem::file_size(dir / "secrets.bin"), 8u + 12 + 3 * 45 + 16);
+  db::Connection conn = open_existing(dir);
+  EXPECT_EQ(text_of(conn,
+                    "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE "
+                    "type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name)"),
+            "contracts,db_integrity,showrooms");
+  EXPECT_EQ(text_of(conn, "SELECT length(hash) || ' ' || tamper_count FROM db_integrity"), "44 0");
+  EXPECT_EQ(text_of(conn, "PRAGMA journal_mode"), "wal");
+}
+
+TEST(SetupApp, LaterStartsUseWhatExistsAsItIs) {
+  TempDir home;
+  const auto dir = home.path() / "com.dovrel.app";
+  ASSERT_EQ(start(home.path()).out, "ok tampered=0\n");
+  const std::string secrets_file = testing::slurp(dir / "secrets.bin");
+  add_sealed_contract(dir);
+  const std::string seal = text_of(open_existing(dir), "SELECT hash FROM db_integrity");
+
+  const Captured again = start(home.path());
+  EXPECT_EQ(again.out, "ok tampered=0\n");
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(testing::slurp(dir / "secrets.bin"), secrets_file);
+  db::Connection conn = open_existing(dir);
+  EXPECT_EQ(text_of(conn, "SELECT hash FROM db_integrity"), seal);
+  EXPECT_EQ(text_of(conn, "SELECT COUNT(*) FROM contracts"), "1");
+  EXPECT_EQ(text_of(conn, "SELECT name FROM showrooms"), "Showroom");
+}
+
+TEST(SetupApp, TamperedDatabaseWarnsAtEveryStartWithARisingCount) {
+  TempDir home;
+  const auto dir = home.path() / "com.dovrel.app";
+  ASSERT_EQ(start(home.path()).out, "ok tampered=0\n");
+  add_sealed_contract(dir);
+  db::Connection conn = open_existing(dir);
+  testing::exec(conn, "UPDATE contracts SET total_amount = 1");
+
+  for (int count = 1; count <= 2; ++count) {
+    const Captured run = start(home.path());
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "ok tampered=1\n");
+    EXPECT_EQ(run.err,
+              std::string(kWarning) + "Tamper attempt count: " + std::to_string(count) + "\n");
+  }
+}
+
+TEST(SetupApp, SecretsFailureEndsTheHookBeforeTheDatabase) {
+  TempDir home;
+  const auto dir = home.path() / "com.dovrel.app";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "secrets.bin") << "not\nbase64\nat all\n";
+
+  const Captured run = start(home.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out,
+            "error: Invalid Base64 length 3: padded Base64 has a multiple of 4 "
+            "characters\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "contracts.db"));
+}
+
+TEST(SetupApp, FatalFailuresNameTheStepAndEndTheProcess) {
+  struct Case {
+    std::string_view what;
+    std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)> prepare;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"no data folder", [](const auto&) { return std::nullopt; },
+       "No app data dir: no user data folder: neither XDG_DATA_HOME nor HOME is set to an "
+       "absolute path\n"},
+      {"data folder is a file",
+       [](const std::filesystem::path& home) {
+         std::ofstream(home / "file") << "x";
+         return std::optional(home / "file" / "below");
+       },
+       "Failed to create app data dir: Not a directory\n"},
+      {"database is a directory",
+       [](const std::filesystem::path& home) {
+         std::filesystem::create_directories(home / "com.dovrel.app" / "contracts.db");
+         return std::optional(home);
+       },
+       "Failed to open database: unable to open database file\n"},
+      {"database is not a database",
+       [](const std::filesystem::path& home) {
+         std::filesystem::create_directories(home / "com.dovrel.app");
+         std::ofstream(home / "com.dovrel.app" / "contracts.db") << std::string(4096, 'x');
+         return std::optional(home);
+       },
+       "Failed to initialize database: file is not a database\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir home;
+    const Captured run = start(c.prepare(home.path()));
+    EXPECT_EQ(run.exit_code, 1) << c.what;
+    EXPECT_EQ(run.err, c.message) << c.what;
+    EXPECT_EQ(run.out, "") << c.what << ": nothing runs after a fatal failure";
+  }
+}
+
+}  // namespace
+}  // namespace dovrel
