@@ -1,0 +1,182 @@
+// Runs the built dovrel-showroom with its own data folder, as a clerk would.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "commands/contracts/database.h"
+#include "contracts/store_fixture.h"
+#include "services/db_integrity.h"
+#include "services/machine_uid.h"
+#include "services/secrets.h"
+
+namespace dovrel {
+namespace {
+
+using testing::Captured;
+using testing::TempDir;
+
+class ShowroomTool : public ::testing::Test {
+ protected:
+  Captured tool(const std::vector<std::string>& args) {
+    return testing::run_program(DOVREL_SHOWROOM_TOOL, args,
+                                {{"XDG_DATA_HOME", home_.path().string()}});
+  }
+
+  std::filesystem::path dir() const { return home_.path() / "com.dovrel.app"; }
+
+  db::Connection open() {
+    auto conn = open_database(dir());
+    EXPECT_TRUE(conn.has_value());
+    return std::move(*conn);
+  }
+
+  // "id|hwid|name|address" of every showroom, one per line.
+  std::string showrooms() {
+    db::Connection conn = open();
+    auto stmt = db::Statement::prepare(
+        conn, "SELECT id || '|' || hwid || '|' || name || '|' || address FROM showrooms");
+    EXPECT_TRUE(stmt.has_value());
+    std::string rows;
+    while (stmt->step().value_or(db::Step::kDone) == db::Step::kRow) {
+      rows += reinterpret_cast<const char*>(sqlite3_column_text(stmt->handle(), 0));
+      rows += '\n';
+    }
+    return rows;
+  }
+
+  std::string seal_row() {
+    db::Connection conn = open();
+    auto stmt =
+        db::Statement::prepare(conn, "SELECT hash || ' ' || tamper_count FROM db_integrity");
+    if (!stmt || stmt->step().value_or(db::Step::kDone) != db::Step::kRow) return "<none>";
+    return reinterpret_cast<const char*>(sqlite3_column_text(stmt->handle(), 0));
+  }
+
+  // Whether the stored seal verifies under this machine's secrets, checked as the program's
+  // next start would check it (in a child, which installs the secrets for itself).
+  bool seal_holds() {
+    const Captured run = testing::run_in_child({}, [&] {
+      if (!init_secrets(dir(), machine_uid_or_fallback())) return 2;
+      db::Connection conn = open();
+      return verify_db_integrity(conn) ? 0 : 1;
+    });
+    return run.exit_code == 0;
+  }
+
+  const std::string uid_ = machine_uid_or_fallback();
+  TempDir home_;
+};
+
+TEST_F(ShowroomTool, RegistersThisMachinesShowroomUnderTheSeal) {
+  const Captured run = tool({"register", "--name", "  معرض النور ", "--address", "بغداد\t"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "Registered showroom 1: معرض النور, بغداد\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(showrooms(), "1|" + uid_ + "|معرض النور|بغداد\n");
+  EXPECT_TRUE(seal_holds());
+
+  const Captured shown = tool({"show"});
+  EXPECT_EQ(shown.exit_code, 0);
+  EXPECT_TRUE(shown.out.starts_with("Showroom 1\nName: معرض النور\nAddress: بغداد\nRegistered: "))
+      << shown.out;
+}
+
+TEST_F(ShowroomTool, RegisteringAgainUpdatesTheSameRow) {
+  ASSERT_EQ(tool({"register", "--name", "Old", "--address", "Basra"}).exit_code, 0);
+  const Captured run = tool({"register", "--address", "Erbil", "--name", "New"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "Updated showroom 1: New, Erbil\n");
+  EXPECT_EQ(showrooms(), "1|" + uid_ + "|New|Erbil\n");
+  EXPECT_TRUE(seal_holds());
+}
+
+TEST_F(ShowroomTool, ShowWithoutAShowroomFails) {
+  const Captured run = tool({"show"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "dovrel-showroom: No showroom registered.\n");
+}
+
+TEST_F(ShowroomTool, RefusesATamperedDatabaseAndLeavesItAsItIs) {
+  ASSERT_EQ(tool({"register", "--name", "Mine", "--address", "Basra"}).exit_code, 0);
+  {
+    db::Connection conn = open();
+    testing::exec(conn, "UPDATE showrooms SET address = 'Elsewhere'");
+  }
+  const std::string seal = seal_row();
+
+  const Captured run = tool({"register", "--name", "Mine", "--address", "Basra"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "dovrel-showroom: The database integrity check failed, so the showroom cannot be "
+            "registered. Please contact support.\n");
+  EXPECT_EQ(showrooms(), "1|" + uid_ + "|Mine|Elsewhere\n");
+  EXPECT_EQ(seal_row(), seal) << "the tampered contents are never resealed";
+  EXPECT_FALSE(seal_holds());
+}
+
+TEST_F(ShowroomTool, RefusesBadUsageAndBlankValuesBeforeTouchingAnything) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string_view first_line;
+  };
+  const Case cases[] = {
+      {{}, 2, "dovrel-showroom: no command given"},
+      {{"add"}, 2, "dovrel-showroom: unknown command 'add'"},
+      {{"show", "--all"}, 2, "dovrel-showroom: unknown argument '--all'"},
+      {{"register", "--name", "A"}, 2, "dovrel-showroom: --address is required"},
+      {{"register", "--address", "A"}, 2, "dovrel-showroom: --name is required"},
+      {{"register", "--name", "A", "--address"}, 2, "dovrel-showroom: --address needs a value"},
+      {{"register", "--name", "A", "--name", "B", "--address", "C"},
+       2,
+       "dovrel-showroom: --name given twice"},
+      {{"register", "--name=A", "--address", "C"},
+       2,
+       "dovrel-showroom: unknown argument '--name=A'"},
+      {{"register", "--name", "", "--address", "C"},
+       1,
+       "dovrel-showroom: The showroom name must not be blank."},
+      {{"register", "--name", "A", "--address", " \t\n"},
+       1,
+       "dovrel-showroom: The showroom address must not be blank."},
+      {{"register", "--name", "A\xFF", "--address", "C"},
+       1,
+       "dovrel-showroom: The showroom name is not valid UTF-8."},
+  };
+  for (const auto& c : cases) {
+    const Captured run = tool(c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.first_line;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_line);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(dir())) << c.first_line;
+  }
+  EXPECT_NE(tool({}).err.find("usage: dovrel-showroom register --name NAME --address ADDRESS"),
+            std::string::npos);
+}
+
+TEST_F(ShowroomTool, AShowroomOfThisMachineBecomesTheCurrentOne) {
+  // A database that already holds another machine's showroom, sealed by the program.
+  const Captured seeded = testing::run_in_child({}, [&] {
+    std::filesystem::create_directories(dir());
+    if (!init_secrets(dir(), uid_)) return 1;
+    db::Connection conn = testing::open_store(dir());
+    testing::add_showroom(conn, "other-machine", "Theirs", "Mosul");
+    return update_db_hash(conn) ? 0 : 1;
+  });
+  ASSERT_EQ(seeded.exit_code, 0) << seeded.err;
+
+  const Captured run = tool({"register", "--name", "Ours", "--address", "Kirkuk"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "Registered showroom 2: Ours, Kirkuk\n");
+  EXPECT_EQ(showrooms(), "1|other-machine|Theirs|Mosul\n2|" + uid_ + "|Ours|Kirkuk\n");
+  EXPECT_TRUE(seal_holds());
+  EXPECT_TRUE(tool({"show"}).out.starts_with("Showroom 2\nName: Ours\n"));
+}
+
+}  // namespace
+}  // namespace dovrel
