@@ -127,6 +127,13 @@ TEST_F(ContractQueries, ColumnsAreFoundByName) {
   ASSERT_TRUE(a.has_value()) << a.error();
   EXPECT_EQ(*a, *b);
 
+  // Of two columns with the same name, the first is taken.
+  const std::string inner = "(" + std::string(kSingleContractQuery) + ") q";
+  db::Statement later = prepare(conn, "SELECT q.*, 'later' AS SELLER_NAME FROM " + inner);
+  EXPECT_EQ(query_contract_row(later, {id})->seller_name, b->seller_name);
+  db::Statement earlier = prepare(conn, "SELECT 'first' AS Seller_Name, q.* FROM " + inner);
+  EXPECT_EQ(query_contract_row(earlier, {id})->seller_name, "first");
+
   db::Statement missing = prepare(conn, "SELECT 1 AS id, 2 AS serial_number");
   EXPECT_EQ(query_contract_row(missing, {}).error(), "Invalid column name: showroom_id");
   // A wrong value in an earlier column is reported before a missing later one.

@@ -1,0 +1,171 @@
+// A contract database in a temporary folder for the benchmarks, filled straight through SQL,
+// and a reporter that prints how each command compares with its plain SQLite counterpart.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commands/contracts/database.h"
+#include "db/sqlite.h"
+
+namespace dovrel::bench {
+
+// A fresh directory, removed with its contents at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = std::filesystem::temp_directory_path() / "dovrel-bench-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp failed");
+    path_ = pattern;
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+  [[noreturn]] static void fail(const std::string& why) {
+    std::fprintf(stderr, "bench: %s\n", why.c_str());
+    std::exit(1);
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+template <class T>
+T must(Result<T> result) {
+  if (!result) TempDir::fail(result.error());
+  return std::move(*result);
+}
+
+inline void must(Status status) {
+  if (!status) TempDir::fail(status.error());
+}
+
+// Opens `dir`/contracts.db with its schema and seal table, as the start does.
+inline db::Connection open_store(const std::filesystem::path& dir) {
+  db::Connection conn = must(open_database(dir));
+  must(run_schema(conn));
+  must(run_seal_table_script(conn));
+  return conn;
+}
+
+inline int64_t add_showroom(db::Connection& conn) {
+  must(conn.execute_script(
+      "INSERT INTO showrooms (hwid, name, address) VALUES ('bench-machine', 'معرض النور', "
+      "'بغداد - شارع فلسطين')"));
+  return conn.last_insert_rowid();
+}
+
+// Appends contracts until the table holds `count`, in one transaction. Names vary so that a
+// search matches about one contract in a hundred.
+inline void fill_contracts(db::Connection& conn, int64_t showroom_id, int64_t count) {
+  db::Statement existing = must(db::Statement::prepare(conn, "SELECT COUNT(*) FROM contracts"));
+  must(existing.step());
+  int64_t have = must(existing.get_i64(0));
+  must(conn.execute_script("BEGIN"));
+  db::Statement insert = must(db::Statement::prepare(
+      conn,
+      "INSERT INTO contracts (serial_number, showroom_id, legal_owner_name, seller_name, "
+      "seller_id_number, seller_id_issuing_place, seller_phone, seller_address, buyer_name, "
+      "buyer_id_number, buyer_id_issuing_place, buyer_phone, buyer_address, "
+      "vehicle_registration_no, vehicle_category, vehicle_type, vehicle_model, vehicle_color, "
+      "vehicle_engine_no, vehicle_chassis_no, total_amount, paid_amount, remaining_amount) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, "
+      "?18, ?19, ?20, ?21, ?22, ?23)"));
+  for (int64_t i = have + 1; i <= count; ++i) {
+    const std::string owner = fmt::format("مالك {}", i);
+    const std::string seller = fmt::format("Seller {} Karim", i % 100);
+    const std::string buyer = fmt::format("مشتري {} أحمد", i);
+    const std::string sid = fmt::format("{:012}", i * 7);
+    const std::string bid = fmt::format("{:012}", i * 11);
+    const std::string phone = fmt::format("0770{:07}", i);
+    const std::string reg = fmt::format("{} بغداد", i);
+    const std::string engine = fmt::format("EN{:08}", i);
+    const std::string chassis = fmt::format("JTDBR32E{:09}", i);
+    const double total = 15000000.0 + static_cast<double>(i % 1000) * 25000.0;
+    const double paid = total / 2;
+    must(insert.bind(
+        {i,      showroom_id, owner,    seller,  sid,       "بغداد", phone,       "الكرادة",
+         buyer,  bid,         "البصرة", phone,   "المنصور", reg,     "private",   "Toyota Corolla",
+         "2020", "أبيض",      engine,   chassis, total,     paid,    total - paid}));
+    must(insert.step());
+    insert.reset();
+  }
+  must(conn.execute_script("COMMIT"));
+}
+
+// Prints the benchmarks as usual, then "name / baseline" for every pair given, from the
+// median of the repetitions when there are several.
+class RatioReporter : public ::benchmark::ConsoleReporter {
+ public:
+  struct Pair {
+    std::string name, baseline;
+    double aim;
+  };
+  explicit RatioReporter(std::vector<Pair> pairs) : pairs_(std::move(pairs)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (median || run.run_type == Run::RT_Iteration) {
+        times_[run.run_name.str()] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void print_ratios() const {
+    for (const Pair& p : pairs_) {
+      auto a = times_.find(p.name);
+      auto b = times_.find(p.baseline);
+      if (a == times_.end() || b == times_.end() || b->second <= 0) continue;
+      const double ratio = a->second / b->second;
+      std::printf("ratio %-24s / %-24s = %.3f (aim <= %.2f)%s\n", p.name.c_str(),
+                  p.baseline.c_str(), ratio, p.aim, ratio <= p.aim ? "" : "  above aim");
+    }
+  }
+
+ private:
+  std::vector<Pair> pairs_;
+  std::map<std::string, double> times_;
+};
+
+// Runs the registered benchmarks `repetitions` times each (unless the command line says
+// otherwise), reports the medians and prints the ratios. Interleaving the repetitions in a
+// random order keeps a change in the machine's load from landing on one side of a ratio; it
+// suits only benchmarks that do not depend on the order they run in.
+inline void run_with_ratios(int argc, char** argv, std::vector<RatioReporter::Pair> pairs,
+                            int repetitions, bool interleave) {
+  std::vector<std::string> extra;
+  bool given = false;
+  for (int i = 1; i < argc; ++i) {
+    given = given || std::string_view(argv[i]).starts_with("--benchmark_repetitions");
+  }
+  if (!given) {
+    extra.push_back(fmt::format("--benchmark_repetitions={}", repetitions));
+    extra.push_back("--benchmark_display_aggregates_only=true");
+    if (interleave) extra.push_back("--benchmark_enable_random_interleaving=true");
+  }
+  std::vector<char*> args(argv, argv + argc);
+  for (std::string& arg : extra) args.push_back(arg.data());
+  int count = static_cast<int>(args.size());
+  ::benchmark::Initialize(&count, args.data());
+  RatioReporter reporter(std::move(pairs));
+  ::benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios();
+  ::benchmark::Shutdown();
+}
+
+}  // namespace dovrel::bench
