@@ -112,7 +112,7 @@ class RatioReporter : public ::benchmark::ConsoleReporter {
  public:
   struct Pair {
     std::string name, baseline;
-    double aim;
+    double aim;  // 0: printed for information only
   };
   explicit RatioReporter(std::vector<Pair> pairs) : pairs_(std::move(pairs)) {}
 
@@ -132,8 +132,12 @@ class RatioReporter : public ::benchmark::ConsoleReporter {
       auto b = times_.find(p.baseline);
       if (a == times_.end() || b == times_.end() || b->second <= 0) continue;
       const double ratio = a->second / b->second;
-      std::printf("ratio %-24s / %-24s = %.3f (aim <= %.2f)%s\n", p.name.c_str(),
-                  p.baseline.c_str(), ratio, p.aim, ratio <= p.aim ? "" : "  above aim");
+      if (p.aim > 0) {
+        std::printf("ratio %-24s / %-24s = %.3f (aim <= %.2f)%s\n", p.name.c_str(),
+                    p.baseline.c_str(), ratio, p.aim, ratio <= p.aim ? "" : "  above aim");
+      } else {
+        std::printf("ratio %-24s / %-24s = %.3f\n", p.name.c_str(), p.baseline.c_str(), ratio);
+      }
     }
   }
 

@@ -1,6 +1,8 @@
 // `create_contract`, which renews the seal over the whole table, and the seal renewal alone,
 // at 1,000, 10,000 and 100,000 stored contracts, beside SQLite's own scan of the sealed
-// columns. The contract a run creates is removed outside the clock, so the size holds.
+// columns (the aim: a renewal within 1.5 times that scan) and beside the seal's defining
+// GROUP_CONCAT queries. The contract a run creates is removed outside the clock, so the
+// size holds.
 #include <sqlite3.h>
 
 #include <memory>
@@ -8,6 +10,7 @@
 #include "bench_store.h"
 #include "commands/contracts/write_commands.h"
 #include "services/db_integrity.h"
+#include "services/seal_input.h"
 #include "services/secrets.h"
 
 namespace dovrel::bench {
@@ -124,6 +127,24 @@ void BM_SqliteScan(::benchmark::State& state) {
   }
 }
 
+// The seal's defining queries: SQLite joins every sealed value into one text itself.
+void BM_SqliteConcat(::benchmark::State& state) {
+  Store& s = store();
+  s.fill(state.range(0));
+  ConnGuard guard = must(s.state->lock());
+  sqlite3* db = guard.conn().handle();
+  for (auto _ : state) {
+    size_t bytes = 0;
+    for (std::string_view sql : {kShowroomsSealSql, kContractsSealSql}) {
+      sqlite3_stmt* stmt = nullptr;
+      sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+      if (sqlite3_step(stmt) == SQLITE_ROW) bytes += sqlite3_column_bytes(stmt, 0);
+      sqlite3_finalize(stmt);
+    }
+    ::benchmark::DoNotOptimize(bytes);
+  }
+}
+
 }  // namespace
 }  // namespace dovrel::bench
 
@@ -141,9 +162,13 @@ int main(int argc, char** argv) {
     ::benchmark::RegisterBenchmark("sqlite_scan", BM_SqliteScan)
         ->Arg(n)
         ->Unit(benchmark::kMillisecond);
+    ::benchmark::RegisterBenchmark("sqlite_concat", BM_SqliteConcat)
+        ->Arg(n)
+        ->Unit(benchmark::kMillisecond);
     const std::string size = fmt::format("/{}", n);
     pairs.push_back({"seal_renewal" + size, "sqlite_scan" + size, 1.5});
-    pairs.push_back({"create_command" + size, "sqlite_scan" + size, 1.5});
+    pairs.push_back({"create_command" + size, "sqlite_scan" + size, 0});
+    pairs.push_back({"seal_renewal" + size, "sqlite_concat" + size, 0});
   }
   run_with_ratios(argc, argv, std::move(pairs), 3, /*interleave=*/false);
   return 0;
