@@ -1,0 +1,61 @@
+#include "app/config_thread.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+
+#include <fmt/format.h>
+
+namespace dovrel {
+
+namespace {
+
+struct Job {
+  ConfigBuilder build;
+  shell::PageTable pages;
+  std::optional<shell::AppContext> result;
+};
+
+void* run_job(void* data) {
+  auto& job = *static_cast<Job*>(data);
+  try {
+    job.result = job.build(std::move(job.pages));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr,
+                 "the generated application configuration failed while it was being created: %s\n",
+                 error.what());
+    std::_Exit(101);
+  } catch (...) {
+    std::fputs("the generated application configuration failed while it was being created\n",
+               stderr);
+    std::_Exit(101);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Result<shell::AppContext> build_on_config_thread(ConfigBuilder build, shell::PageTable pages,
+                                                 std::size_t stack_bytes) {
+  Job job{build, std::move(pages), std::nullopt};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  int rc = pthread_attr_setstacksize(&attr, stack_bytes);
+  pthread_t thread;
+  if (rc == 0) rc = pthread_create(&thread, &attr, run_job, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    return Error(fmt::format("unable to create thread with 8MiB stack: {}", std::strerror(rc)));
+  }
+#if defined(__GLIBC__)
+  pthread_setname_np(thread, "dovrel-config");
+#endif
+  pthread_join(thread, nullptr);
+  return std::move(*job.result);
+}
+
+}  // namespace dovrel

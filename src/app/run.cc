@@ -1,0 +1,40 @@
+#include "app/run.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/app_config.h"
+#include "app/command_channel.h"
+#include "app/config_thread.h"
+#include "app/embedded_pages.h"
+#include "app/setup_app.h"
+#include "shell/builder.h"
+
+namespace dovrel {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::exit(101);
+}
+
+}  // namespace
+
+void run() {
+  shell::Builder builder;
+  builder.service(shell::make_opener_service())
+      .service(shell::make_store_service())
+      .service(shell::make_dialog_service())
+      .setup(setup_app)
+      .invoke_handler(invoke_handler);
+
+  auto context = build_on_config_thread(build_app_context, embedded_pages());
+  if (!context) fail(context.error());
+
+  if (auto ran = builder.run(std::move(*context)); !ran) {
+    fail("error while running the application: " + ran.error());
+  }
+}
+
+}  // namespace dovrel
