@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <sqlite3.h>
+
 #include <string>
 
 #include "commands/contracts/contract_queries.h"
@@ -87,6 +89,31 @@ Result<int64_t> next_serial(const db::Connection& conn, int64_t showroom_id) {
 // next start-up check finds.
 void renew_seal(const db::Connection& conn) { (void)update_db_hash(conn); }
 
+// Runs `body` (a change, its read-back and the seal renewal) as one transaction, so that a
+// process that dies between the change and the renewal leaves neither: a change committed
+// without its seal would be taken for tampering at every later start. Whatever `body` did is
+// committed, its failures included, as if each statement had committed on its own; only a
+// failed commit undoes the change, and is returned. Inside a caller's transaction it nests.
+template <class Body>
+auto sealed_change(const db::Connection& conn, Body body) -> decltype(body()) {
+  const bool outermost = sqlite3_get_autocommit(conn.handle()) != 0;
+  if (auto begun = execute(conn, outermost ? "BEGIN IMMEDIATE" : "SAVEPOINT sealed_change", {});
+      !begun) {
+    return Error(std::move(begun.error()));
+  }
+  auto result = body();
+  if (auto done = execute(conn, outermost ? "COMMIT" : "RELEASE sealed_change", {}); !done) {
+    if (outermost) {
+      (void)execute(conn, "ROLLBACK", {});
+    } else {
+      (void)execute(conn, "ROLLBACK TO sealed_change", {});
+      (void)execute(conn, "RELEASE sealed_change", {});
+    }
+    return Error(std::move(done.error()));
+  }
+  return result;
+}
+
 }  // namespace
 
 Result<Contract> create_contract(DbState& state, const Contract& contract) {
@@ -98,42 +125,44 @@ Result<Contract> create_contract(DbState& state, const Contract& contract) {
   for (double amount : {contract.total_amount, contract.paid_amount, contract.remaining_amount}) {
     if (amount < 0.0) return Error("Invalid amount: cannot be negative");
   }
-  auto showroom = query_integer(conn, kCurrentShowroom, {});
-  if (!showroom) return Error("No showroom registered. Please register first.");
-  auto serial = next_serial(conn, *showroom);
-  if (!serial) return Error(std::move(serial.error()));
+  return sealed_change(conn, [&]() -> Result<Contract> {
+    auto showroom = query_integer(conn, kCurrentShowroom, {});
+    if (!showroom) return Error("No showroom registered. Please register first.");
+    auto serial = next_serial(conn, *showroom);
+    if (!serial) return Error(std::move(serial.error()));
 
-  const Contract& c = contract;
-  auto inserted = execute(conn, kInsert,
-                          {*serial,
-                           *showroom,
-                           c.legal_owner_name,
-                           c.seller_name,
-                           c.seller_id_number,
-                           c.seller_id_issuing_place,
-                           c.seller_phone,
-                           c.seller_address,
-                           c.buyer_name,
-                           c.buyer_id_number,
-                           c.buyer_id_issuing_place,
-                           c.buyer_phone,
-                           c.buyer_address,
-                           c.vehicle_registration_no,
-                           c.vehicle_category,
-                           c.vehicle_type,
-                           c.vehicle_model,
-                           c.vehicle_color,
-                           c.vehicle_engine_no,
-                           c.vehicle_chassis_no,
-                           c.total_amount,
-                           c.paid_amount,
-                           c.remaining_amount});
-  if (!inserted) return Error(std::move(inserted.error()));
+    const Contract& c = contract;
+    auto inserted = execute(conn, kInsert,
+                            {*serial,
+                             *showroom,
+                             c.legal_owner_name,
+                             c.seller_name,
+                             c.seller_id_number,
+                             c.seller_id_issuing_place,
+                             c.seller_phone,
+                             c.seller_address,
+                             c.buyer_name,
+                             c.buyer_id_number,
+                             c.buyer_id_issuing_place,
+                             c.buyer_phone,
+                             c.buyer_address,
+                             c.vehicle_registration_no,
+                             c.vehicle_category,
+                             c.vehicle_type,
+                             c.vehicle_model,
+                             c.vehicle_color,
+                             c.vehicle_engine_no,
+                             c.vehicle_chassis_no,
+                             c.total_amount,
+                             c.paid_amount,
+                             c.remaining_amount});
+    if (!inserted) return Error(std::move(inserted.error()));
 
-  auto stored = read_back(conn, conn.last_insert_rowid());
-  if (!stored) return stored;
-  renew_seal(conn);
-  return stored;
+    auto stored = read_back(conn, conn.last_insert_rowid());
+    if (!stored) return stored;
+    renew_seal(conn);
+    return stored;
+  });
 }
 
 Result<Contract> update_contract(DbState& state, const Contract& contract) {
@@ -143,37 +172,39 @@ Result<Contract> update_contract(DbState& state, const Contract& contract) {
   const db::Connection& conn = guard->conn();
 
   if (!contract.id) return Error("Contract ID is required for update");
-  const Contract& c = contract;
-  auto updated = execute(conn, kUpdate,
-                         {c.legal_owner_name,
-                          c.seller_name,
-                          c.seller_id_number,
-                          c.seller_id_issuing_place,
-                          c.seller_phone,
-                          c.seller_address,
-                          c.buyer_name,
-                          c.buyer_id_number,
-                          c.buyer_id_issuing_place,
-                          c.buyer_phone,
-                          c.buyer_address,
-                          c.vehicle_registration_no,
-                          c.vehicle_category,
-                          c.vehicle_type,
-                          c.vehicle_model,
-                          c.vehicle_color,
-                          c.vehicle_engine_no,
-                          c.vehicle_chassis_no,
-                          c.total_amount,
-                          c.paid_amount,
-                          c.remaining_amount,
-                          *c.id});
-  if (!updated) return Error(std::move(updated.error()));
+  return sealed_change(conn, [&]() -> Result<Contract> {
+    const Contract& c = contract;
+    auto updated = execute(conn, kUpdate,
+                           {c.legal_owner_name,
+                            c.seller_name,
+                            c.seller_id_number,
+                            c.seller_id_issuing_place,
+                            c.seller_phone,
+                            c.seller_address,
+                            c.buyer_name,
+                            c.buyer_id_number,
+                            c.buyer_id_issuing_place,
+                            c.buyer_phone,
+                            c.buyer_address,
+                            c.vehicle_registration_no,
+                            c.vehicle_category,
+                            c.vehicle_type,
+                            c.vehicle_model,
+                            c.vehicle_color,
+                            c.vehicle_engine_no,
+                            c.vehicle_chassis_no,
+                            c.total_amount,
+                            c.paid_amount,
+                            c.remaining_amount,
+                            *c.id});
+    if (!updated) return Error(std::move(updated.error()));
 
-  // An id that names no contract changed nothing and ends here with "Query returned no rows".
-  auto stored = read_back(conn, *c.id);
-  if (!stored) return stored;
-  renew_seal(conn);
-  return stored;
+    // An id that names no contract changed nothing and ends here with "Query returned no rows".
+    auto stored = read_back(conn, *c.id);
+    if (!stored) return stored;
+    renew_seal(conn);
+    return stored;
+  });
 }
 
 Status delete_contract(DbState& state, int64_t id) {
@@ -182,9 +213,11 @@ Status delete_contract(DbState& state, int64_t id) {
   if (!guard) return Error(lock_error(guard.error()));
   const db::Connection& conn = guard->conn();
 
-  if (auto deleted = execute(conn, kDelete, {id}); !deleted) return deleted;
-  renew_seal(conn);  // also when no row matched
-  return {};
+  return sealed_change(conn, [&]() -> Status {
+    if (auto deleted = execute(conn, kDelete, {id}); !deleted) return deleted;
+    renew_seal(conn);  // also when no row matched
+    return {};
+  });
 }
 
 Result<int64_t> get_next_serial(DbState& state) {
