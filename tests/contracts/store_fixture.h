@@ -53,8 +53,9 @@ inline db::Connection open_store(const std::filesystem::path& dir) {
 
 // A `contracts` table as a file changed from outside might hold it: same columns, no types
 // and no constraints, so a row can carry NULLs and values of any type. The schema batch then
-// leaves it as it is.
-inline db::Connection open_relaxed_store(const std::filesystem::path& dir) {
+// leaves it as it is. `constraints` is added to the table's definition.
+inline db::Connection open_relaxed_store(const std::filesystem::path& dir,
+                                         std::string_view constraints = "") {
   auto conn = open_database(dir);
   EXPECT_TRUE(conn.has_value()) << conn.error();
   exec(*conn,
@@ -63,7 +64,8 @@ inline db::Connection open_relaxed_store(const std::filesystem::path& dir) {
        "seller_phone, seller_address, buyer_name, buyer_id_number, buyer_id_issuing_place, "
        "buyer_phone, buyer_address, vehicle_registration_no, vehicle_category, vehicle_type, "
        "vehicle_model, vehicle_color, vehicle_engine_no, vehicle_chassis_no, total_amount, "
-       "paid_amount, remaining_amount, created_at, updated_at)");
+       "paid_amount, remaining_amount, created_at, updated_at" +
+           std::string(constraints) + ")");
   EXPECT_TRUE(run_schema(*conn).has_value());
   EXPECT_TRUE(run_seal_table_script(*conn).has_value());
   return std::move(*conn);

@@ -1,6 +1,7 @@
 #include "commands/contracts/write_commands.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <memory>
@@ -329,6 +330,62 @@ TEST(WriteCommandsOnChangedFile, FailedReadBackKeepsTheRowAndTheOldSeal) {
   with_conn(state, [](db::Connection& c) {
     EXPECT_EQ(text_of(c, "SELECT CAST(COUNT(*) AS TEXT) FROM contracts"), "1");
     EXPECT_EQ(text_of(c, "SELECT hash FROM db_integrity"), "stale");
+  });
+}
+
+int count_commit(void* count) {
+  ++*static_cast<int*>(count);
+  return 0;
+}
+
+// A change and its seal renewal reach the file in one commit: a crash between two commits
+// would leave a stale seal, taken for tampering at every later start.
+TEST_F(WriteCommands, EachChangeCommitsOnceWithItsSeal) {
+  int commits = 0;
+  with_conn(*state_,
+            [&](db::Connection& c) { sqlite3_commit_hook(c.handle(), count_commit, &commits); });
+  const Contract a = create_ok(sample_contract("a"));
+  EXPECT_EQ(commits, 1);
+  EXPECT_TRUE(renewed());
+
+  Contract change = a;
+  change.seller_name = "changed";
+  commits = 0;
+  ASSERT_TRUE(update_contract(*state_, change).has_value());
+  EXPECT_EQ(commits, 1);
+  EXPECT_TRUE(renewed());
+
+  commits = 0;
+  ASSERT_TRUE(delete_contract(*state_, *a.id).has_value());
+  EXPECT_EQ(commits, 1);
+  EXPECT_TRUE(renewed());
+
+  commits = 0;
+  EXPECT_EQ(get_next_serial(*state_).value(), 1);
+  EXPECT_EQ(commits, 0);
+}
+
+// A commit that fails undoes the change and is reported, never answered as a success. Here a
+// deferred foreign key, broken by a trigger, fails at the commit.
+TEST(WriteCommandsOnChangedFile, FailedCommitIsReportedAndUndone) {
+  ensure_secrets();
+  TempDir dir;
+  DbState state(open_relaxed_store(dir.path(),
+                                   ", FOREIGN KEY (showroom_id) REFERENCES "
+                                   "showrooms(id) DEFERRABLE INITIALLY DEFERRED"),
+                /*tampered=*/false);
+  with_conn(state, [](db::Connection& c) {
+    add_showroom(c, "hw", "N", "A");
+    exec(c,
+         "CREATE TRIGGER orphan AFTER INSERT ON contracts BEGIN UPDATE contracts SET "
+         "showroom_id = 999 WHERE id = new.id; END;"
+         "INSERT INTO db_integrity (id, hash) VALUES (1, 'stale')");
+  });
+  EXPECT_EQ(create_contract(state, sample_contract()).error(), "FOREIGN KEY constraint failed");
+  with_conn(state, [](db::Connection& c) {
+    EXPECT_EQ(text_of(c, "SELECT CAST(COUNT(*) AS TEXT) FROM contracts"), "0");
+    EXPECT_EQ(text_of(c, "SELECT hash FROM db_integrity"), "stale");
+    EXPECT_NE(sqlite3_get_autocommit(c.handle()), 0);  // no transaction left open
   });
 }
 
