@@ -1,11 +1,14 @@
 #include "services/db_integrity.h"
 
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/params.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "services/base64.h"
 #include "services/seal_input.h"
@@ -53,6 +56,53 @@ std::optional<int64_t> single_i64(const db::Connection& conn, std::string_view s
   return *value;
 }
 
+[[noreturn]] void mac_failed() {
+  std::fputs("HMAC-SHA256 failed\n", stderr);
+  std::abort();
+}
+
+// Streaming HMAC-SHA256. It cannot fail for SHA-256 with any key; if OpenSSL still refuses,
+// the process stops rather than store a wrong seal.
+class Hmac {
+ public:
+  explicit Hmac(const std::vector<uint8_t>& key)
+      : ctx_(EVP_MAC_CTX_new(hmac()), &EVP_MAC_CTX_free) {
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+        OSSL_PARAM_construct_end(),
+    };
+    // A null key would mean "keep the previous key"; an empty key needs a real pointer.
+    static const uint8_t kNoKey = 0;
+    if (!ctx_ ||
+        EVP_MAC_init(ctx_.get(), key.empty() ? &kNoKey : key.data(), key.size(), params) != 1) {
+      mac_failed();
+    }
+  }
+
+  void update(std::string_view data) {
+    if (EVP_MAC_update(ctx_.get(), reinterpret_cast<const uint8_t*>(data.data()), data.size()) !=
+        1) {
+      mac_failed();
+    }
+  }
+
+  std::vector<uint8_t> final() {
+    std::vector<uint8_t> out(EVP_MAX_MD_SIZE);
+    size_t len = 0;
+    if (EVP_MAC_final(ctx_.get(), out.data(), &len, out.size()) != 1) mac_failed();
+    out.resize(len);
+    return out;
+  }
+
+ private:
+  static EVP_MAC* hmac() {
+    static EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    return mac;
+  }
+  std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)> ctx_;
+};
+
 bool has_rows(const db::Connection& conn, std::string_view count_sql) {
   return single_i64(conn, count_sql).value_or(0) != 0;
 }
@@ -68,19 +118,14 @@ void pin_real_text_digits([[maybe_unused]] const db::Connection& conn) {
 std::string compute_db_hash(const db::Connection& conn) {
   const std::vector<uint8_t>& key = secrets().secret_3;
   pin_real_text_digits(conn);
-  const std::string input = seal_input(conn);
-
-  // HMAC takes no null key pointer, even for an empty key.
-  static const uint8_t kNoKey = 0;
-  std::array<uint8_t, EVP_MAX_MD_SIZE> mac{};
-  unsigned int mac_len = 0;
-  if (HMAC(EVP_sha256(), key.empty() ? &kNoKey : key.data(), static_cast<int>(key.size()),
-           reinterpret_cast<const uint8_t*>(input.data()), input.size(), mac.data(),
-           &mac_len) == nullptr) {
-    std::fputs("HMAC-SHA256 failed\n", stderr);
-    std::abort();
+  Hmac mac(key);
+  if (!stream_seal_input(conn, [&](std::string_view piece) { mac.update(piece); })) {
+    // Rare (an I/O error part-way through a scan): start again from the buffered form, in
+    // which a failing table contributes nothing.
+    mac = Hmac(key);
+    mac.update(seal_input(conn));
   }
-  return base64_encode(std::span<const uint8_t>(mac.data(), mac_len));
+  return base64_encode(mac.final());
 }
 
 Status store_db_hash(const db::Connection& conn, std::string_view hash) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cmath>
 
 namespace dovrel {
@@ -20,71 +21,124 @@ std::string single_text(const db::Connection& conn, std::string_view sql) {
                      static_cast<size_t>(sqlite3_column_bytes(stmt->handle(), 0)));
 }
 
-// Appends column `i` as `||` would render it (the column is not NULL). Integers and
-// whole-number reals below 1e15 are written here: SQLite shows such a real with all its
-// digits and ".0", whatever its digit setting. Every other value takes SQLite's own text.
-void append_value(sqlite3_stmt* stmt, int i, std::string& out) {
-  switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER:
-      out += fmt::format_int(sqlite3_column_int64(stmt, i)).str();
+// One result row, its columns' storage classes read once (each lookup costs a call into
+// SQLite, and a column's class is not stable once it has been converted to text).
+class Row {
+ public:
+  static constexpr int kMaxColumns = 6;
+
+  Row(sqlite3_stmt* stmt, int columns) : stmt_(stmt) {
+    for (int i = 0; i < columns; ++i) types_[i] = sqlite3_column_type(stmt, i);
+  }
+
+  bool null(int i) const { return types_[i] == SQLITE_NULL; }
+
+  // Appends column `i` (not NULL) as `||` renders it. Integers and whole-number reals below
+  // 1e15 are written here: SQLite shows such a real with all its digits and ".0", whatever
+  // its digit setting. Every other value takes SQLite's own text.
+  void append(int i, std::string& out) const {
+    if (types_[i] == SQLITE_INTEGER) {
+      const fmt::format_int digits(sqlite3_column_int64(stmt_, i));
+      out.append(digits.data(), digits.size());
       return;
-    case SQLITE_FLOAT: {
-      const double x = sqlite3_column_double(stmt, i);
+    }
+    if (types_[i] == SQLITE_FLOAT) {
+      const double x = sqlite3_column_double(stmt_, i);
       if (std::fabs(x) < 1e15 && std::trunc(x) == x && !std::signbit(x)) {
-        out += fmt::format_int(static_cast<int64_t>(x)).str();
+        const fmt::format_int digits(static_cast<int64_t>(x));
+        out.append(digits.data(), digits.size());
         out += ".0";
         return;
       }
-      break;
     }
-    default:
-      break;
+    const auto* text = sqlite3_column_text(stmt_, i);
+    if (text != nullptr) {
+      out.append(reinterpret_cast<const char*>(text),
+                 static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+    }
   }
-  const auto* text = sqlite3_column_text(stmt, i);
-  if (text != nullptr) {
-    out.append(reinterpret_cast<const char*>(text),
-               static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
-  }
-}
 
-// Appends column `i`, or `fallback` in place of NULL (the COALESCE of the query).
-void append_or(sqlite3_stmt* stmt, int i, std::string_view fallback, std::string& out) {
-  if (sqlite3_column_type(stmt, i) == SQLITE_NULL) {
-    out += fallback;
-  } else {
-    append_value(stmt, i, out);
+  // Appends column `i`, or `fallback` in place of NULL (the COALESCE of the query).
+  void append_or(int i, std::string_view fallback, std::string& out) const {
+    if (null(i)) {
+      out += fallback;
+    } else {
+      append(i, out);
+    }
   }
-}
+
+ private:
+  sqlite3_stmt* stmt_;
+  std::array<int, kMaxColumns> types_{};
+};
 
 // GROUP_CONCAT's rules: a row whose concatenation is NULL is left out and gets no comma;
 // every other row, even an empty one, is separated from the one before it by a comma.
-// `row` appends one row and answers false when it is NULL. A failed step voids the table.
+// `row` appends one row and answers false when it is NULL. The text goes to `consume` in
+// pieces of whole rows; answers false when the query failed, part-way or at once.
 template <class RowFn>
-std::string join_rows(const db::Connection& conn, std::string_view sql, RowFn row) {
+bool join_rows(const db::Connection& conn, std::string_view sql, RowFn row,
+               const SealConsumer& consume) {
+  constexpr size_t kPiece = 64 * 1024;
   auto stmt = db::Statement::prepare(conn, sql);
-  if (!stmt) return {};
+  if (!stmt) return false;
+  const int columns = sqlite3_column_count(stmt->handle());
   std::string out;
+  out.reserve(kPiece + 1024);
   bool first = true;
   for (;;) {
     auto step = stmt->step();
-    if (!step) return {};
+    if (!step) return false;
     if (*step == db::Step::kDone) break;
     const size_t mark = out.size();
     if (!first) out += ',';
-    if (row(stmt->handle(), out)) {
+    if (row(Row(stmt->handle(), columns), out)) {
       first = false;
     } else {
       out.resize(mark);
     }
+    if (out.size() >= kPiece) {
+      consume(out);
+      out.clear();
+    }
   }
-  return out;
+  if (!out.empty()) consume(out);
+  return true;
 }
 
-bool any_null(sqlite3_stmt* stmt, std::initializer_list<int> columns) {
-  for (int i : columns) {
-    if (sqlite3_column_type(stmt, i) == SQLITE_NULL) return true;
-  }
-  return false;
+bool join_showrooms(const db::Connection& conn, const SealConsumer& consume) {
+  return join_rows(
+      conn, "SELECT hwid, name, address FROM showrooms",
+      [](const Row& row, std::string& out) {
+        if (row.null(0) || row.null(1) || row.null(2)) return false;
+        for (int i = 0; i < 3; ++i) row.append(i, out);
+        return true;
+      },
+      consume);
+}
+
+bool join_contracts(const db::Connection& conn, const SealConsumer& consume) {
+  return join_rows(
+      conn,
+      "SELECT serial_number, showroom_id, vehicle_chassis_no, total_amount, paid_amount, "
+      "remaining_amount FROM contracts",
+      [](const Row& row, std::string& out) {
+        if (row.null(1)) return false;
+        row.append_or(0, "0", out);
+        row.append(1, out);
+        row.append_or(2, "", out);
+        for (int i = 3; i < 6; ++i) row.append_or(i, "0", out);
+        return true;
+      },
+      consume);
+}
+
+// One table's part of the input, or nothing when its query fails.
+std::string table_text(const db::Connection& conn,
+                       bool (*join)(const db::Connection&, const SealConsumer&)) {
+  std::string text;
+  if (!join(conn, [&](std::string_view piece) { text += piece; })) text.clear();
+  return text;
 }
 
 }  // namespace
@@ -94,24 +148,11 @@ std::string seal_input_by_query(const db::Connection& conn) {
 }
 
 std::string seal_input(const db::Connection& conn) {
-  std::string input = join_rows(conn, "SELECT hwid, name, address FROM showrooms",
-                                [](sqlite3_stmt* s, std::string& out) {
-                                  if (any_null(s, {0, 1, 2})) return false;
-                                  for (int i = 0; i < 3; ++i) append_value(s, i, out);
-                                  return true;
-                                });
-  input += join_rows(conn,
-                     "SELECT serial_number, showroom_id, vehicle_chassis_no, total_amount, "
-                     "paid_amount, remaining_amount FROM contracts",
-                     [](sqlite3_stmt* s, std::string& out) {
-                       if (any_null(s, {1})) return false;
-                       append_or(s, 0, "0", out);
-                       append_value(s, 1, out);
-                       append_or(s, 2, "", out);
-                       for (int i = 3; i < 6; ++i) append_or(s, i, "0", out);
-                       return true;
-                     });
-  return input;
+  return table_text(conn, join_showrooms) + table_text(conn, join_contracts);
+}
+
+bool stream_seal_input(const db::Connection& conn, const SealConsumer& consume) {
+  return join_showrooms(conn, consume) && join_contracts(conn, consume);
 }
 
 }  // namespace dovrel

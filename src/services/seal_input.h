@@ -5,6 +5,7 @@
 // SQLite's formatting of every whole-number amount; the seal uses the fast form.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,12 @@ std::string seal_input_by_query(const db::Connection& conn);
 
 // The same bytes, joined row by row.
 std::string seal_input(const db::Connection& conn);
+
+using SealConsumer = std::function<void(std::string_view)>;
+
+// Hands the same bytes to `consume` in order, in pieces, without holding them all. Answers
+// false when a query failed; what was handed over is then not the input, and the caller
+// takes seal_input() instead, which leaves out the failing table.
+bool stream_seal_input(const db::Connection& conn, const SealConsumer& consume);
 
 }  // namespace dovrel

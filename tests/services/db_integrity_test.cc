@@ -67,6 +67,17 @@ TEST_F(DbIntegrity, MissingTablesContributeNothing) {
   bump_tamper_count(*conn);  // reports nothing
 }
 
+TEST_F(DbIntegrity, AFailingTableContributesNothing) {
+  auto conn =
+      db::Connection::open(dir_.path() / "bare.db", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  ASSERT_TRUE(conn.has_value());
+  // No showrooms table: the contracts alone make the input.
+  exec(*conn,
+       "CREATE TABLE contracts (serial_number, showroom_id, vehicle_chassis_no, total_amount, "
+       "paid_amount, remaining_amount); INSERT INTO contracts VALUES (1, 2, 'c', 3.5, 4, NULL)");
+  EXPECT_EQ(compute_db_hash(*conn), expected_seal("12c3.540"));
+}
+
 TEST_F(DbIntegrity, FreshDatabaseIsSealedAtFirstCheck) {
   db::Connection conn = open_store(dir_.path());
   EXPECT_EQ(query_text(conn, "SELECT COUNT(*) FROM db_integrity"), "0");

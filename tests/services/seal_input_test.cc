@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "services/db_integrity.h"
 #include "services_fixture.h"
 
 namespace dovrel {
@@ -19,14 +20,19 @@ using testing::open_store;
 using testing::sample_contract;
 using testing::TempDir;
 
-TEST(SealInput, IsEmptyForEmptyTables) {
+class SealInput : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::ensure_secrets(); }
+};
+
+TEST_F(SealInput, IsEmptyForEmptyTables) {
   TempDir dir;
   db::Connection conn = open_store(dir.path());
   EXPECT_EQ(seal_input(conn), "");
   EXPECT_EQ(seal_input_by_query(conn), "");
 }
 
-TEST(SealInput, MatchesTheQueriesOverOrdinaryRows) {
+TEST_F(SealInput, MatchesTheQueriesOverOrdinaryRows) {
   TempDir dir;
   db::Connection conn = open_store(dir.path());
   const int64_t a = add_showroom(conn, "3d1219c7", "معرض الأمل, فرع 2", "أربيل");
@@ -62,7 +68,7 @@ db::Connection open_loose_store(const std::filesystem::path& dir) {
   return std::move(*conn);
 }
 
-TEST(SealInput, MatchesTheQueriesOverAnyValue) {
+TEST_F(SealInput, MatchesTheQueriesOverAnyValue) {
   TempDir dir;
   db::Connection conn = open_loose_store(dir.path());
   const std::vector<std::string_view> values = {"NULL",
@@ -103,9 +109,32 @@ TEST(SealInput, MatchesTheQueriesOverAnyValue) {
                    v(3) + ")");
   }
   EXPECT_EQ(seal_input(conn), seal_input_by_query(conn));
+  EXPECT_EQ(compute_db_hash(conn), testing::expected_seal(seal_input_by_query(conn)));
 }
 
-TEST(SealInput, LeavesOutNullRowsWithoutASeparator) {
+TEST_F(SealInput, StreamsLargeTablesInPiecesOfWholeRows) {
+  TempDir dir;
+  db::Connection conn = open_store(dir.path());
+  const int64_t showroom = add_showroom(conn, "m", "n", "a");
+  testing::exec(conn, "BEGIN");
+  for (int64_t i = 1; i <= 4000; ++i) {
+    Contract c = sample_contract(std::to_string(i));
+    c.total_amount = 1000.25 * static_cast<double>(i);
+    insert_contract_row(conn, showroom, i, c);
+  }
+  testing::exec(conn, "COMMIT");
+
+  std::vector<std::string> pieces;
+  ASSERT_TRUE(stream_seal_input(conn, [&](std::string_view p) { pieces.emplace_back(p); }));
+  EXPECT_GT(pieces.size(), 2u);
+  std::string joined;
+  for (const auto& piece : pieces) joined += piece;
+  EXPECT_EQ(joined, seal_input_by_query(conn));
+  EXPECT_EQ(seal_input(conn), joined);
+  EXPECT_EQ(compute_db_hash(conn), testing::expected_seal(joined));
+}
+
+TEST_F(SealInput, LeavesOutNullRowsWithoutASeparator) {
   TempDir dir;
   db::Connection conn = open_loose_store(dir.path());
   exec(conn,

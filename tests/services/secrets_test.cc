@@ -17,6 +17,7 @@
 
 #include "contracts/store_fixture.h"
 #include "services/base64.h"
+#include "services/db_integrity.h"
 
 namespace dovrel {
 namespace {
@@ -233,9 +234,15 @@ TEST(InitSecrets, ChecksTheDecryptedText) {
 
 TEST(InitSecrets, AcceptsEmptyLinesAndIgnoresLinesAfterTheThird) {
   TempDir dir;
-  write_file(dir.path() / "secrets.bin", encrypted_file(kUid, "\nZg==\r\nZm8=\nnot base64"));
+  write_file(dir.path() / "secrets.bin", encrypted_file(kUid, "Zg==\r\nZm8=\n\nnot base64"));
   ASSERT_TRUE(init_secrets(dir.path(), kUid).has_value());
-  expect_installed({{}, bytes_of("f"), bytes_of("fo")});
+  expect_installed({bytes_of("f"), bytes_of("fo"), {}});
+
+  // An empty third secret still keys the seal: HMAC-SHA256 of nothing under the empty key.
+  auto conn =
+      db::Connection::open(dir.path() / "bare.db", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  ASSERT_TRUE(conn.has_value());
+  EXPECT_EQ(compute_db_hash(*conn), "thNnmggU2ex3L5XXeMNfxf8Wl8STcVZTxscSFEKSxa0=");
 }
 
 class LegacyFile : public ::testing::TestWithParam<std::string_view> {};
