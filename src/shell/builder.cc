@@ -1,5 +1,7 @@
 #include "shell/builder.h"
 
+#include <filesystem>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -58,13 +60,29 @@ struct Running {
         app_info(context.identity) {}
 };
 
+// The webview's own storage goes below the data directory, beside but apart from the
+// program's files; without a data directory nothing of it is kept.
+WebKitWebContext* make_web_context(const App& app) {
+  auto dir = app.app_data_dir();
+  WebKitWebsiteDataManager* data =
+      dir ? webkit_website_data_manager_new(
+                "base-data-directory", (*dir / "webview").c_str(), "base-cache-directory",
+                (std::filesystem::path(g_get_user_cache_dir()) / app.identifier() / "webview")
+                    .c_str(),
+                nullptr)
+          : webkit_website_data_manager_new_ephemeral();
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  return context;
+}
+
 void on_window_destroy(GtkWidget*, gpointer) { gtk_main_quit(); }
 
 // Once the loop is ready: the windows, then the hook, before any page call is served (calls
 // arrive through this same loop, so none can be handled while the hook runs).
 gboolean start(gpointer data) {
   auto& run = *static_cast<Running*>(data);
-  WebKitWebContext* web_context = webkit_web_context_new();
+  WebKitWebContext* web_context = make_web_context(run.app);
   register_page_scheme(web_context, run.context);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();

@@ -83,13 +83,14 @@ class Display:
 class ProgramRun:
     """One start of the program, controlled through its own WebKitWebDriver."""
 
-    def __init__(self, display, data_home, log_path):
+    def __init__(self, display, data_home, log_path, extra_env=None):
         self.log_path = log_path
         self.port = _free_port()
         env = dict(os.environ)
         env.update({
             "DISPLAY": display.name,
             "XDG_DATA_HOME": data_home,
+            "XDG_CACHE_HOME": os.path.join(data_home, "cache"),
             # GTK and WebKit keep caches for the life of the process; LeakSanitizer would
             # report them at every exit.
             "ASAN_OPTIONS": "detect_leaks=0",
@@ -97,6 +98,7 @@ class ProgramRun:
             "NO_AT_BRIDGE": "1",
         })
         env.pop("WAYLAND_DISPLAY", None)
+        env.update(extra_env or {})
         self.log = open(log_path, "wb")
         self.driver_proc = subprocess.Popen(
             ["WebKitWebDriver", f"--port={self.port}"], env=env, stdout=self.log,
@@ -183,17 +185,20 @@ class E2ETestCase(unittest.TestCase):
         else:
             shutil.rmtree(self.data_home, ignore_errors=True)
 
-    def start(self):
+    def start(self, extra_env=None):
         run = ProgramRun(self.display, self.data_home,
-                         os.path.join(self.data_home, f"run-{len(self.runs) + 1}.log"))
+                         os.path.join(self.data_home, f"run-{len(self.runs) + 1}.log"), extra_env)
         self.runs.append(run)
         return run
 
-    def restart(self, run):
-        run.stop()
-        self.runs.remove(run)
-        self.runs.append(run)  # kept for its log; stopping twice is harmless
-        return self.start()
+    def run_directly(self, timeout=60):
+        """Starts the program on the test display without WebDriver; (exit code, output)."""
+        env = dict(os.environ, DISPLAY=self.display.name, XDG_DATA_HOME=self.data_home,
+                   XDG_CACHE_HOME=os.path.join(self.data_home, "cache"),
+                   ASAN_OPTIONS="detect_leaks=0", GDK_BACKEND="x11", NO_AT_BRIDGE="1")
+        env.pop("WAYLAND_DISPLAY", None)
+        done = subprocess.run([PROGRAM], env=env, capture_output=True, timeout=timeout)
+        return done.returncode, (done.stdout + done.stderr).decode("utf-8", "replace")
 
     def register_showroom(self, name="معرض النور", address="بغداد"):
         """Enters this machine's showroom with the program's own tool."""

@@ -7,6 +7,7 @@
 #include "shell/app.h"
 #include "shell/app_info_service.h"
 #include "shell/key_value_store.h"
+#include "shell/opener_service.h"
 
 namespace dovrel::shell {
 namespace {
@@ -16,14 +17,15 @@ struct Outcome {
   nlohmann::json value;
 };
 
-Outcome call(Service& service, std::string op, nlohmann::json args = nlohmann::json::object()) {
+Outcome call(Service& service, std::string op, nlohmann::json args = nlohmann::json::object(),
+             const std::vector<std::string>* scope = nullptr) {
   Outcome outcome;
   bool answered = false;
   auto answer = std::make_shared<Answer>([&](bool ok, std::string text) {
     answered = true;
     outcome = {ok, nlohmann::json::parse(text)};
   });
-  service.call({std::move(op), std::move(args), nullptr, std::move(answer)});
+  service.call({std::move(op), std::move(args), scope, std::move(answer)});
   EXPECT_TRUE(answered);
   return outcome;
 }
@@ -37,6 +39,42 @@ TEST(AppInfoService, ReportsTheIdentity) {
   Outcome out = call(service, "register_listener");
   EXPECT_FALSE(out.ok);
   EXPECT_EQ(out.value, "plugin:app|register_listener is not available on this platform");
+}
+
+TEST(OpenerService, OpensOnlyAddressesWithinItsScope) {
+  const std::vector<std::string> scope{"mailto:*", "tel:*", "http://*", "https://*"};
+  std::vector<std::string> launched;
+  OpenerService opener([&](const std::string& url) -> Status {
+    launched.push_back(url);
+    if (url.starts_with("tel:")) return Error("Failed to open tel:1: no handler");
+    return {};
+  });
+  EXPECT_EQ(call(opener, "open_url", {{"url", "https://example.com/a"}}, &scope).value, nullptr);
+  EXPECT_TRUE(call(opener, "open_url", {{"url", "mailto:a@b.c"}, {"with", nullptr}}, &scope).ok);
+  Outcome out = call(opener, "open_url", {{"url", "tel:1"}}, &scope);
+  EXPECT_FALSE(out.ok);
+  EXPECT_EQ(out.value, "Failed to open tel:1: no handler");
+
+  struct {
+    nlohmann::json args;
+    const char* text;
+  } refused[] = {
+      {{{"url", "file:///etc/passwd"}}, "Not allowed to open url file:///etc/passwd"},
+      {{{"url", "/etc/passwd"}}, "Not allowed to open url /etc/passwd"},
+      {{{"url", "https://x"}, {"with", "firefox"}},
+       "Opening with a named application is not available on this platform"},
+      {{{"path", "https://x"}}, "Missing text argument `url`"},
+  };
+  for (const auto& c : refused) {
+    out = call(opener, "open_url", c.args, &scope);
+    EXPECT_FALSE(out.ok) << c.args;
+    EXPECT_EQ(out.value, c.text) << c.args;
+  }
+  out = call(opener, "open_url", {{"url", "https://example.com"}}, nullptr);  // no scope at all
+  EXPECT_FALSE(out.ok);
+  out = call(opener, "reveal_item_in_dir", {{"path", "/tmp"}}, &scope);
+  EXPECT_EQ(out.value, "plugin:opener|reveal_item_in_dir is not available on this platform");
+  EXPECT_EQ(launched, (std::vector<std::string>{"https://example.com/a", "mailto:a@b.c", "tel:1"}));
 }
 
 class KeyValueStoreTest : public testing::Test {
