@@ -120,8 +120,8 @@ std::string compute_db_hash(const db::Connection& conn) {
   pin_real_text_digits(conn);
   Hmac mac(key);
   if (!stream_seal_input(conn, [&](std::string_view piece) { mac.update(piece); })) {
-    // Rare (an I/O error part-way through a scan): start again from the buffered form, in
-    // which a failing table contributes nothing.
+    // A query failed (a missing table, or an I/O error part-way through a scan): start again
+    // from the buffered form, in which a failing table contributes nothing.
     mac = Hmac(key);
     mac.update(seal_input(conn));
   }
