@@ -13,13 +13,15 @@ dir=${2:?missing build directory}
 
 case "$cmd" in
   build)
+    mkdir -p "$dir"
     # -fsanitize=fuzzer-no-link adds coverage to every library; the fuzzers link libFuzzer.
     # clang with libstdc++ 12 warns on the library's own use of get_temporary_buffer in C++23.
     cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
-      -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -Wno-deprecated-declarations" -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" \
+      -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -Wno-deprecated-declarations" \
+      -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" \
       -DDOVREL_SANITIZE=ON -DDOVREL_FUZZ_BUILD=ON -DDOVREL_TESTS=ON -DDOVREL_BENCH=OFF \
-      >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
+      >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
     cmake --build "$dir" -j "${DOVREL_FUZZ_JOBS:-8}" \
       --target invoke_fuzzer secrets_fuzzer page_lookup_fuzzer
     ;;
