@@ -247,7 +247,9 @@ TEST(CrashSafety, DeathAtTheSealRenewalUndoesTheChangeAndKeepsTheSeal) {
     ASSERT_NO_FATAL_FAILURE(check_next_start(home, work.path()));
     auto conn = open_database(home / "com.dovrel.app");
     ASSERT_TRUE(conn.has_value());
-    EXPECT_EQ(single_text(*conn, "SELECT group_concat(id || ':' || seller_name) FROM contracts"),
+    EXPECT_EQ(single_text(*conn,
+                          "SELECT group_concat(id || ':' || seller_name) FROM (SELECT * FROM "
+                          "contracts ORDER BY id)"),
               "1:kept");
   }
 }
