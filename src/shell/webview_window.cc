@@ -1,6 +1,7 @@
 #include "shell/webview_window.h"
 
 #include "shell/app_origin.h"
+#include "shell/print_page.h"
 
 namespace dovrel::shell {
 
@@ -38,10 +39,6 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
 }
 
 void on_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
-
-// Printing of the page: WebKit's own print dialog for now. The contract's A4 portrait set-up
-// with zero margins belongs here.
-gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer) { return FALSE; }
 
 GdkPixbuf* icon_pixbuf(const RgbaImage& icon) {
   if (icon.width <= 0 || icon.height <= 0 ||
@@ -100,7 +97,7 @@ WebviewWindow create_webview_window(const WindowConfig& config, const RgbaImage&
   g_signal_connect(out.view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(out.view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(out.view, "close", G_CALLBACK(on_close), window);
-  g_signal_connect(out.view, "print", G_CALLBACK(on_print), nullptr);
+  handle_print_requests(out.view);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(out.view));
 
   webkit_web_view_load_uri(out.view, app_url(config.url).c_str());
