@@ -10,10 +10,12 @@ target_link_libraries(dovrel_config PUBLIC dovrel_shell_core)
 
 set(DOVREL_WEB_DIST ${PROJECT_SOURCE_DIR}/web/dist CACHE PATH "The built pages to embed")
 
-add_executable(dovrel
-  ${CMAKE_CURRENT_LIST_DIR}/main.cc
-  ${CMAKE_CURRENT_LIST_DIR}/run.cc)
-target_link_libraries(dovrel PRIVATE dovrel_config dovrel_shell dovrel_setup dovrel_channel)
+# The start; the executable that links it supplies `embedded_pages()`.
+add_library(dovrel_start STATIC ${CMAKE_CURRENT_LIST_DIR}/run.cc)
+target_link_libraries(dovrel_start PUBLIC dovrel_config dovrel_shell dovrel_setup dovrel_channel)
+
+add_executable(dovrel ${CMAKE_CURRENT_LIST_DIR}/main.cc)
+target_link_libraries(dovrel PRIVATE dovrel_start)
 dovrel_page_table(dovrel ${DOVREL_WEB_DIST} dovrel embedded_pages)
 
 include(GNUInstallDirs)

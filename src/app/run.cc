@@ -8,7 +8,6 @@
 #include "app/config_thread.h"
 #include "app/embedded_pages.h"
 #include "app/setup_app.h"
-#include "shell/builder.h"
 
 namespace dovrel {
 
@@ -21,13 +20,18 @@ namespace {
 
 }  // namespace
 
-void run() {
+shell::Builder program_builder() {
   shell::Builder builder;
   builder.service(shell::make_opener_service())
       .service(shell::make_store_service())
       .service(shell::make_dialog_service())
       .setup(setup_app)
       .invoke_handler(invoke_handler);
+  return builder;
+}
+
+void run() {
+  shell::Builder builder = program_builder();
 
   auto context = build_on_config_thread(build_app_context, embedded_pages());
   if (!context) fail(context.error());

@@ -1,6 +1,8 @@
 // The whole of the program's start.
 #pragma once
 
+#include "shell/builder.h"
+
 namespace dovrel {
 
 // Registers the opener, store and dialog services, the start-up hook and the dispatcher,
@@ -8,5 +10,9 @@ namespace dovrel {
 // closes. Every failure of the start writes a message to standard error and ends the process
 // with exit code 101.
 void run();
+
+// The builder as `run` assembles it: the three services in their order, the hook and the
+// dispatcher (shared with the start benchmark, which adds its probe).
+shell::Builder program_builder();
 
 }  // namespace dovrel

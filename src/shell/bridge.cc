@@ -21,12 +21,6 @@ void add_script(WebKitUserContentManager* content, const std::string& source, co
   webkit_user_script_unref(script);
 }
 
-// The context in which reply values are made; WebKit serialises them into the page's.
-JSCContext* reply_context() {
-  static JSCContext* context = jsc_context_new();
-  return context;
-}
-
 }  // namespace
 
 Bridge::Bridge(WebKitUserContentManager* content, CallRouter& router,
@@ -55,11 +49,15 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message,
                             WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<Bridge*>(data);
   webkit_script_message_reply_ref(reply);
-  auto answer = std::make_shared<Answer>([reply](bool ok, std::string json_text) {
+  // The reply must be made in the message's own context: a value of another context corrupts
+  // the JavaScript heap once it is collected.
+  auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+  auto answer = std::make_shared<Answer>([reply, context](bool ok, std::string json_text) {
     std::string envelope = (ok ? "{\"ok\":" : "{\"err\":") + json_text + "}";
-    JSCValue* value = jsc_value_new_string(reply_context(), envelope.c_str());
+    JSCValue* value = jsc_value_new_string(context, envelope.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
+    g_object_unref(context);
     webkit_script_message_reply_unref(reply);
   });
 

@@ -133,6 +133,8 @@ gboolean start(gpointer data) {
 
 Builder::Builder() = default;
 Builder::~Builder() = default;
+Builder::Builder(Builder&&) noexcept = default;
+Builder& Builder::operator=(Builder&&) noexcept = default;
 
 Builder& Builder::service(std::unique_ptr<Service> service) {
   services_.push_back(std::move(service));

@@ -20,6 +20,8 @@ class Builder {
  public:
   Builder();
   ~Builder();
+  Builder(Builder&&) noexcept;
+  Builder& operator=(Builder&&) noexcept;
 
   // Services are offered in the order of registration.
   Builder& service(std::unique_ptr<Service> service);

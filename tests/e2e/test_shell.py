@@ -107,6 +107,31 @@ class CommandChannel(E2ETestCase):
         self.assertEqual(run.invoke("get_contract", {"id": stored["id"]})[0], "ok")
 
 
+    def test_many_large_replies_keep_the_program_alive(self):
+        # Replies are values of the page's JavaScript heap; thousands of them, each large,
+        # must all be collected without harm.
+        run = self.start()
+        status, rid = run.invoke("plugin:store|load", {"path": "bulk.json"})
+        self.assertEqual(status, "ok", rid)
+        value = "قيمة " * 400
+        self.assertEqual(run.invoke("plugin:store|set", {"rid": rid, "key": "k", "value": value}),
+                         ("ok", None))
+        same = run.driver.execute_async_script(
+            """
+            const [rid, value, done] = arguments;
+            (async () => {
+              let same = 0;
+              for (let i = 0; i < 3000; i++) {
+                const [got] = await window.__DOVREL__.invoke('plugin:store|get', { rid, key: 'k' });
+                if (got === value) same++;
+              }
+              return same;
+            })().then(done, (e) => done(String(e)));
+            """, rid, value)
+        self.assertEqual(same, 3000)
+        self.assertEqual(run.invoke("plugin:app|name"), ("ok", "Dovrel"))
+
+
 class ServiceGrants(E2ETestCase):
     def test_granted_operations_answer_and_others_are_refused(self):
         run = self.start()
