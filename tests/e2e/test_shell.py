@@ -4,6 +4,7 @@ import glob
 import hashlib
 import os
 import sqlite3
+import time
 import unittest
 
 from harness import WEB_DIST, E2ETestCase
@@ -65,9 +66,11 @@ class WindowAndPages(E2ETestCase):
 
     def test_pages_cannot_navigate_away_from_the_application(self):
         run = self.start()
-        run.driver.execute_script("location.href = 'https://example.com/';")
-        run.wait_until("true")
-        self.assertEqual(run.driver.current_url, "app://localhost/index.html")
+        for target in ("https://example.com/", "file:///etc/passwd", "about:blank"):
+            run.driver.execute_script(f"window.__stayed = true; location.href = '{target}';")
+            time.sleep(1)
+            self.assertTrue(run.driver.execute_script("return window.__stayed === true"), target)
+            self.assertEqual(run.driver.current_url, "app://localhost/index.html")
 
 
 class CommandChannel(E2ETestCase):
@@ -157,6 +160,11 @@ class ServiceGrants(E2ETestCase):
         self.assertEqual(run.invoke("plugin:window|set_size", {"width": 400, "height": 300}),
                          ("ok", None))
         run.wait_until("window.outerWidth === 900 && window.outerHeight === 600", 10)
+        # Nor can the window itself be made smaller than its minimum.
+        run.driver.set_window_size(500, 400)
+        size = run.driver.get_window_size()
+        self.assertGreaterEqual((size["width"], size["height"]), (900, 600))
+        run.wait_until("window.innerWidth >= 900 && window.innerHeight >= 600", 10)
 
 
 if __name__ == "__main__":
