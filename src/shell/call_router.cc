@@ -16,6 +16,10 @@ std::string not_found_text(std::string_view command) {
   return fmt::format("Command {} not found", command);
 }
 
+std::string failed_text(std::string_view command, std::string_view why) {
+  return fmt::format("Command {} failed: {}", command, why);
+}
+
 std::string not_allowed_text(std::string_view command, std::string_view window) {
   return fmt::format("Command {} not allowed on window \"{}\"", command, window);
 }
@@ -51,7 +55,18 @@ void CallRouter::route(std::string_view message, const CallOrigin& origin,
   invoke.state = &state_;
   invoke.resolve = [answer](std::string text) { answer->resolve(std::move(text)); };
   invoke.reject = [answer](std::string text) { answer->reject(std::move(text)); };
-  bool handled = dispatcher_ && dispatcher_(invoke);
+  bool handled = false;
+  try {
+    handled = dispatcher_ && dispatcher_(invoke);
+  } catch (const std::exception& error) {
+    // The program goes on after a command that failed unexpectedly: the call is rejected, and
+    // a lock it held is marked broken so that later commands say so.
+    answer->reject_text(failed_text(command, error.what()));
+    return;
+  } catch (...) {
+    answer->reject_text(failed_text(command, "unknown error"));
+    return;
+  }
   if (!handled) answer->reject_text(not_found_text(command));
 }
 
@@ -76,9 +91,13 @@ void CallRouter::route_service(const std::string& command, nlohmann::json args,
     answer->reject_text(unavailable_text(service_name, operation));
     return;
   }
-  ServiceCall call{std::string(operation), std::move(args), &grants_.scope(service_name),
-                   std::move(answer)};
-  (*it)->call(std::move(call));
+  ServiceCall call{std::string(operation), std::move(args), &grants_.scope(service_name), answer};
+  try {
+    (*it)->call(std::move(call));
+  } catch (const std::exception& error) {
+    // Arguments of the wrong shape make the JSON library throw; the page gets the reason.
+    if (!answer->answered()) answer->reject_text(failed_text(command, error.what()));
+  }
 }
 
 }  // namespace dovrel::shell

@@ -40,5 +40,6 @@ class CallRouter {
 // The rejection texts of the router.
 std::string not_found_text(std::string_view command);
 std::string not_allowed_text(std::string_view command, std::string_view window);
+std::string failed_text(std::string_view command, std::string_view why);
 
 }  // namespace dovrel::shell

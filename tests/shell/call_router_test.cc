@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace dovrel::shell {
 namespace {
 
@@ -25,6 +27,7 @@ class RecordingService : public Service {
   std::string_view name() const override { return "rec"; }
   void call(ServiceCall call) override {
     calls.push_back(call.operation);
+    if (call.args.is_array()) (void)call.args.at("key");  // throws: wrong argument shape
     last_args = call.args;
     last_scope = call.scope ? *call.scope : std::vector<std::string>{};
     call.answer->resolve_value(nlohmann::json{{"op", call.operation}});
@@ -66,6 +69,7 @@ class CallRouterTest : public testing::Test {
                         return true;
                       }
                       if (call.command == "silent") return true;  // handled, never answered
+                      if (call.command == "throwing") throw std::runtime_error("boom");
                       return false;
                     },
                     state};
@@ -95,6 +99,21 @@ TEST_F(CallRouterTest, HandledButUnansweredCallStillRejects) {
   ASSERT_TRUE(out.answered);
   EXPECT_FALSE(out.ok);
   EXPECT_EQ(out.text, "\"Command test ended without an answer\"");
+}
+
+TEST_F(CallRouterTest, CommandThatThrowsIsRejectedAndTheRouterGoesOn) {
+  Outcome out = route(R"({"cmd":"throwing","args":{}})");
+  ASSERT_TRUE(out.answered);
+  EXPECT_FALSE(out.ok);
+  EXPECT_EQ(out.text, "\"Command throwing failed: boom\"");
+  EXPECT_TRUE(route(R"({"cmd":"known","args":{}})").ok);
+}
+
+TEST_F(CallRouterTest, ServiceThatThrowsOnItsArgumentsIsRejected) {
+  Outcome out = route(R"({"cmd":"plugin:rec|go","args":[1]})");
+  ASSERT_TRUE(out.answered);
+  EXPECT_FALSE(out.ok);
+  EXPECT_TRUE(out.text.starts_with("\"Command plugin:rec|go failed: ")) << out.text;
 }
 
 TEST_F(CallRouterTest, GrantedServiceOperationReachesItsServiceWithScope) {
