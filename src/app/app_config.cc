@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/identity.h"
 #include "app/window_icon.h"
 
 namespace dovrel {
@@ -15,7 +16,7 @@ constexpr const char* kFontFileOrigin = "https://fonts.gstatic.com";
 shell::WindowConfig main_window() {
   shell::WindowConfig w;
   w.label = "main";
-  w.title = "Dovrel";
+  w.title = std::string(kProductName);
   w.url = "index.html";
   w.width = 1200;
   w.height = 800;
@@ -55,7 +56,8 @@ shell::Capability main_capability() {
 
 shell::AppContext build_app_context(shell::PageTable pages) {
   shell::AppContext context;
-  context.identity = {"Dovrel", "1.0.5", "com.dovrel.app"};
+  context.identity = {std::string(kProductName), std::string(kVersion),
+                      std::string(kAppIdentifier)};
   context.windows = {main_window()};
   context.csp = policy();
   context.window_icon = {16, 16, kWindowIconRgba};

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app_data_setup.h"
+#include "app/identity.h"
 #include "app/showroom_registration.h"
 #include "commands/contracts/database.h"
 #include "services/machine_uid.h"
@@ -23,9 +24,6 @@
 
 namespace dovrel {
 namespace {
-
-// The program's application identifier, which names its data directory.
-constexpr std::string_view kAppIdentifier = "com.dovrel.app";
 
 constexpr std::string_view kUsage =
     "usage: dovrel-showroom register --name NAME --address ADDRESS\n"
