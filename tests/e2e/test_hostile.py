@@ -168,12 +168,20 @@ class HostileContent(E2ETestCase):
         record["vehicle_category"] = "taxi"
         (stored,) = create_contracts(run, [record])
         self.visit("contract-form", {"id": stored["id"]}, ["get_contract"])
-        d.find_element("css selector", "#contract-form button[type=submit]").click()
-        run.wait_until("document.getElementById('contracts-list')", 10)
+        # Print preview saves, then draws the printable contract from the record it got back.
+        d.execute_script("window.__calls.length = 0;")
+        d.find_element("id", "preview-btn").click()
+        run.wait_until("document.getElementById('contract-printable')", 10)
+        run.wait_until("[...document.images].every((img) => img.complete)", 10)
+        state = d.execute_script(
+            "return [typeof window.__pwned, window.__calls, window.__violations,"
+            " document.querySelectorAll(arguments[0]).length,"
+            " document.querySelector('.contract-parties-td').textContent];", INJECTED)
+        self.assertEqual(state, ["undefined", ["update_contract"], [], 0,
+                                 f"الاسم: {record['seller_name']}"])
         status, again = run.invoke("get_contract", {"id": stored["id"]})
         self.assertEqual(status, "ok", again)
         self.assertEqual({f: again[f] for f in TEXT_FIELDS}, {f: record[f] for f in TEXT_FIELDS})
-        self.assertEqual(d.execute_script("return typeof window.__pwned"), "undefined")
 
 
 class FramesOfAnotherOrigin(E2ETestCase):
