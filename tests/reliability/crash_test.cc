@@ -185,6 +185,7 @@ TEST(CrashSafety, WritesKilledAtRandomMomentsLoseNothingConfirmed) {
   std::uniform_int_distribution<int> delay_ms(0, 150);
   Model model;
   int in_flight = 0;
+  int survived = 0;
   for (int k = 0; k < kills; ++k) {
     SCOPED_TRACE(fmt::format("kill {}", k));
     const auto log = work.path() / fmt::format("writer-{}.log", k);
@@ -204,12 +205,13 @@ TEST(CrashSafety, WritesKilledAtRandomMomentsLoseNothingConfirmed) {
     ASSERT_NO_FATAL_FAILURE(check_next_start(home, work.path()));
     ASSERT_EQ(read_file(data / "secrets.bin"), secrets);
     if (::testing::Test::HasFailure()) break;
+    ++survived;
     std::filesystem::remove(log);
   }
   std::cout << fmt::format(
       "[ figures ] writer kills survived: {} ({} inside a call), confirmed writes: {}, live "
       "contracts: {}\n",
-      kills, in_flight, model.confirmed, model.live.size());
+      survived, in_flight, model.confirmed, model.live.size());
   EXPECT_GT(model.confirmed, kills) << "the writer hardly wrote before it was killed";
   EXPECT_GT(in_flight, 0) << "no kill landed inside a call";
 }
@@ -262,6 +264,7 @@ TEST(CrashSafety, FirstStartKilledAtRandomMomentsLeavesUsableFiles) {
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> delay_us(0, 60000);
   int with_secrets = 0;
+  int survived = 0;
   for (int k = 0; k < kills; ++k) {
     SCOPED_TRACE(fmt::format("kill {}", k));
     const auto home = work.path() / fmt::format("home-{}", k);
@@ -281,6 +284,7 @@ TEST(CrashSafety, FirstStartKilledAtRandomMomentsLeavesUsableFiles) {
     ASSERT_TRUE(conn.has_value());
     EXPECT_EQ(single_text(*conn, "PRAGMA integrity_check"), "ok");
     if (::testing::Test::HasFailure()) break;
+    ++survived;
   }
   std::cout << fmt::format(
       "[ figures ] first-start kills survived: {} ({} after the secrets file "
