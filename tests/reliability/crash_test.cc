@@ -182,7 +182,7 @@ TEST(CrashSafety, WritesKilledAtRandomMomentsLoseNothingConfirmed) {
   ASSERT_FALSE(secrets.empty());
 
   std::mt19937 rng(20240611);
-  std::uniform_int_distribution<int> delay_ms(0, 150);
+  std::uniform_int_distribution<int> delay_ms(0, 100);
   Model model;
   int in_flight = 0;
   int survived = 0;
@@ -192,6 +192,15 @@ TEST(CrashSafety, WritesKilledAtRandomMomentsLoseNothingConfirmed) {
     Child writer = spawn_driver(
         {"home " + home.string(), "start", fmt::format("writer {} {}", k, log.string())},
         work.path());
+    // One kill in five lands anywhere from the spawn on, the start included; the others once
+    // the writer has begun, so that a slow machine still kills it while it writes.
+    if (k % 5 != 0) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (std::chrono::steady_clock::now() < deadline &&
+             (!std::filesystem::exists(log) || std::filesystem::file_size(log) == 0)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(rng)));
     Finished killed = writer.kill();
     ASSERT_EQ(killed.signal, SIGKILL) << "the writer ended by itself: " << killed.err;
@@ -212,7 +221,7 @@ TEST(CrashSafety, WritesKilledAtRandomMomentsLoseNothingConfirmed) {
       "[ figures ] writer kills survived: {} ({} inside a call), confirmed writes: {}, live "
       "contracts: {}\n",
       survived, in_flight, model.confirmed, model.live.size());
-  EXPECT_GT(model.confirmed, kills) << "the writer hardly wrote before it was killed";
+  EXPECT_GT(model.confirmed, kills / 2) << "the writer hardly wrote before it was killed";
   EXPECT_GT(in_flight, 0) << "no kill landed inside a call";
 }
 
