@@ -19,6 +19,7 @@
 #include "db/sqlite.h"
 #include "services/secrets.h"
 #include "shell/state_registry.h"
+#include "support/contract_array.h"
 
 namespace dovrel {
 namespace {
@@ -374,38 +375,7 @@ TEST_F(ChannelTest, WriteCommandsAnswerTheStoredRecordAndNull) {
   EXPECT_EQ(call("get_contract", json{{"id", *first.id}}).resolved, created.resolved);
 
   // The array form carries the same record.
-  json array = json::array();
-  const json object = json::parse(*created.resolved);
-  for (const char* key : {"id",
-                          "serial_number",
-                          "showroom_id",
-                          "showroom_name",
-                          "showroom_address",
-                          "legal_owner_name",
-                          "seller_name",
-                          "seller_id_number",
-                          "seller_id_issuing_place",
-                          "seller_phone",
-                          "seller_address",
-                          "buyer_name",
-                          "buyer_id_number",
-                          "buyer_id_issuing_place",
-                          "buyer_phone",
-                          "buyer_address",
-                          "vehicle_registration_no",
-                          "vehicle_category",
-                          "vehicle_type",
-                          "vehicle_model",
-                          "vehicle_color",
-                          "vehicle_engine_no",
-                          "vehicle_chassis_no",
-                          "total_amount",
-                          "paid_amount",
-                          "remaining_amount",
-                          "created_at",
-                          "updated_at"}) {
-    array.push_back(object.at(key));
-  }
+  json array = testing_support::contract_array(json::parse(*created.resolved));
   array[6] = "changed seller";
   const Outcome updated = call("update_contract", json{{"contract", array}});
   ASSERT_TRUE(updated.resolved) << updated.error();

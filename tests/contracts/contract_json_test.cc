@@ -1,4 +1,5 @@
 #include "commands/contracts/contract_json.h"
+#include "support/contract_array.h"
 
 #include <gtest/gtest.h>
 
@@ -197,37 +198,7 @@ TEST(ContractJson, MapReaderRefusesARepeatedKnownKey) {
 TEST(ContractJson, ArrayReaderReadsTheSameRecord) {
   const Contract stored = stored_record();
   const json object = json::parse(written(stored));
-  json array = json::array();
-  for (const char* key : {"id",
-                          "serial_number",
-                          "showroom_id",
-                          "showroom_name",
-                          "showroom_address",
-                          "legal_owner_name",
-                          "seller_name",
-                          "seller_id_number",
-                          "seller_id_issuing_place",
-                          "seller_phone",
-                          "seller_address",
-                          "buyer_name",
-                          "buyer_id_number",
-                          "buyer_id_issuing_place",
-                          "buyer_phone",
-                          "buyer_address",
-                          "vehicle_registration_no",
-                          "vehicle_category",
-                          "vehicle_type",
-                          "vehicle_model",
-                          "vehicle_color",
-                          "vehicle_engine_no",
-                          "vehicle_chassis_no",
-                          "total_amount",
-                          "paid_amount",
-                          "remaining_amount",
-                          "created_at",
-                          "updated_at"}) {
-    array.push_back(object.at(key));
-  }
+  json array = testing_support::contract_array(object);
   EXPECT_EQ(visit_contract_seq(array).value(), stored);
   EXPECT_EQ(deserialize_contract(object).value(), stored);
 
