@@ -313,6 +313,29 @@ TEST_F(WriteCommands, DatabaseErrorsPassThrough) {
   EXPECT_EQ(get_contract(*state_, *a.id).value(), a);
 }
 
+// An error that makes SQLite roll back the whole transaction itself (RAISE(ROLLBACK) here; a
+// full disk or an I/O error may do the same) still reaches the caller as its own message, and
+// no transaction is left open.
+TEST_F(WriteCommands, ErrorsThatEndTheTransactionPassThrough) {
+  const Contract a = create_ok(sample_contract());
+  sql("CREATE TRIGGER no_insert BEFORE INSERT ON contracts BEGIN SELECT RAISE(ROLLBACK, "
+      "'insert refused'); END;"
+      "CREATE TRIGGER no_update BEFORE UPDATE ON contracts BEGIN SELECT RAISE(ROLLBACK, "
+      "'update refused'); END;"
+      "CREATE TRIGGER no_delete BEFORE DELETE ON contracts BEGIN SELECT RAISE(ROLLBACK, "
+      "'delete refused'); END;");
+  stale_seal();
+  Contract change = a;
+  change.seller_name = "changed";
+  EXPECT_EQ(create_contract(*state_, sample_contract()).error(), "insert refused");
+  EXPECT_EQ(update_contract(*state_, change).error(), "update refused");
+  EXPECT_EQ(delete_contract(*state_, *a.id).error(), "delete refused");
+  with_conn(*state_, [](db::Connection& c) { EXPECT_NE(sqlite3_get_autocommit(c.handle()), 0); });
+  EXPECT_EQ(seal(), "stale");
+  EXPECT_EQ(rows(), "1");
+  EXPECT_EQ(get_contract(*state_, *a.id).value(), a);
+}
+
 // A failed read-back is returned; the inserted row stays and the seal is not renewed.
 TEST(WriteCommandsOnChangedFile, FailedReadBackKeepsTheRowAndTheOldSeal) {
   ensure_secrets();

@@ -94,6 +94,8 @@ void renew_seal(const db::Connection& conn) { (void)update_db_hash(conn); }
 // without its seal would be taken for tampering at every later start. Whatever `body` did is
 // committed, its failures included, as if each statement had committed on its own; only a
 // failed commit undoes the change, and is returned. Inside a caller's transaction it nests.
+// Some errors make SQLite roll back the whole transaction itself (a full disk, an I/O error,
+// RAISE(ROLLBACK)); the body's own error is then the answer, not the failing commit's.
 template <class Body>
 auto sealed_change(const db::Connection& conn, Body body) -> decltype(body()) {
   const bool outermost = sqlite3_get_autocommit(conn.handle()) != 0;
@@ -102,6 +104,7 @@ auto sealed_change(const db::Connection& conn, Body body) -> decltype(body()) {
     return Error(std::move(begun.error()));
   }
   auto result = body();
+  if (!result && sqlite3_get_autocommit(conn.handle()) != 0) return result;
   if (auto done = execute(conn, outermost ? "COMMIT" : "RELEASE sealed_change", {}); !done) {
     if (outermost) {
       (void)execute(conn, "ROLLBACK", {});
