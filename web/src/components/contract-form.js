@@ -56,10 +56,26 @@ const QUICK_ADD_CLASS = `${QUICK_BUTTON_BASE} bg-blue-50 hover:bg-blue-100 text-
 // Held only to fill the form; cleared at the start of every render.
 let loadedContract = null;
 
+// A number in plain positional digits, never the exponent form ("1e+21", "5e-7") that
+// String() gives at the extremes and `parseAmount` would misread; the digits stay the shortest
+// that read back as the same number.
+function numberText(n) {
+  const text = String(n);
+  const parts = /^(-?)(\d)(?:\.(\d+))?e([+-]\d+)$/.exec(text);
+  if (!parts) return text;
+  const [, sign, lead, rest = '', exponent] = parts;
+  const digits = lead + rest;
+  // String() uses the exponent form only from 1e21 up and below 1e-6, so the point lies either
+  // past every digit or before the first.
+  const point = 1 + Number(exponent);
+  if (point > 0) return sign + digits.padEnd(point, '0');
+  return `${sign}0.${'0'.repeat(-point)}${digits}`;
+}
+
 // Escapes a value for a double-quoted attribute. The apostrophe needs no escape there.
 function escapeAttr(value) {
   if (value === undefined || value === null || value === '') return '';
-  return String(value)
+  return (typeof value === 'number' ? numberText(value) : String(value))
     .replace(/&/g, '&amp;')
     .replace(/"/g, '&quot;')
     .replace(/</g, '&lt;')

@@ -356,6 +356,22 @@ describe('edit form', () => {
     expect($('vehicle-type').value).toBe('&amp;');
   });
 
+  it.each([
+    [1e21, '1000000000000000000000'],
+    [1.5e22, '15000000000000000000000'],
+    [5e-7, '0.0000005'],
+    [1.25e-7, '0.000000125'],
+  ])('shows the stored amount %j in plain digits and saves it back unchanged', async (amount, shown) => {
+    api.getContract.mockResolvedValue(contract({ id: 5, total_amount: amount, paid_amount: amount }));
+    await render({ id: 5 });
+    expect($('total-amount').value).toBe(shown);
+    expect($('paid-amount').value).toBe(shown);
+    await submit();
+    const sent = api.updateContract.mock.calls[0][0];
+    expect(sent.total_amount).toBe(amount);
+    expect(sent.paid_amount).toBe(amount);
+  });
+
   it('selects "--" for a stored category outside the five', async () => {
     api.getContract.mockResolvedValue(contract({ id: 5, vehicle_category: 'sedan' }));
     await render({ id: 5 });
