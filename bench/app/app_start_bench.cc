@@ -1,11 +1,21 @@
-// The program's start beside a bare WebKitGTK window, and one page call beside a bare message.
+// The program's start beside bare WebKitGTK windows, and one page call beside a bare message.
 //
 // With 100,000 stored contracts, it starts the real program (its start, configuration thread,
-// start-up hook, seal check and dashboard) and a bare WebKitGTK window with a trivial page,
-// in turns, each as a fresh process on its own Xvfb display, and takes the time from the
-// process's launch to its first paint. Inside each it then times a page-side round trip:
-// `get_contracts_list` {offset 0, limit 10} in the program, a message answered at once in
-// the bare window. It prints the medians and the ratios.
+// start-up hook, seal check and dashboard) and two bare WebKitGTK windows, in turns, each as a
+// fresh process on one Xvfb display, and takes the time from the process's launch to its first
+// paint. The bare windows show
+//   - a trivial page (one line of text), and
+//   - the same content as the program's first paint: the dashboard's markup as the program drew
+//     it in the warm-up run, without its scripts, with the style sheet inline and the logo as a
+//     data address, so that it costs WebKit the same style, layout and painting and nothing of
+//     the program's own machinery (start, hook, page server, modules, command calls).
+// Inside each it then times a page-side round trip: `get_contracts_list` {offset 0, limit 10}
+// in the program, once through the page's own `getContractsList` in the page's script world
+// and once straight through the shell's native half; in the bare windows a message answered
+// at once, with "pong" beside the trivial page and with the program's own reply text (parsed
+// as the shell's half parses it) beside the copied content. It prints the medians, the ratios
+// and where the program's start goes.
+#include <brotli/encode.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +23,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,10 +38,13 @@
 #include "app/config_thread.h"
 #include "app/embedded_pages.h"
 #include "app/run.h"
+#include "app/setup_app.h"
 #include "contracts/bench_store.h"
+#include "services/base64.h"
 #include "services/db_integrity.h"
 #include "services/machine_uid.h"
 #include "services/secrets.h"
+#include "shell/brotli_decode.h"
 
 extern char** environ;
 
@@ -37,7 +53,11 @@ namespace {
 
 constexpr int kContracts = 100000;
 constexpr int kRuns = 7;  // per side, after one warm-up each
+// Few enough that both loops end well before WebKit's overlay scrollbar starts fading out
+// (about 1.5 s after the first paint), which repaints the whole page for seconds.
 constexpr int kRoundTrips = 300;
+constexpr const char* kListArgs = "{ offset: 0, limit: 10 }";
+constexpr const char* kPageProbePath = "/bench/page-probe.js";
 
 std::int64_t now_ns() {
   timespec t;
@@ -45,68 +65,170 @@ std::int64_t now_ns() {
   return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
 }
 
-// The round-trip loop of both sides' pages, with the count filled in.
-std::string round_trip_loop();
-
 void report(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
 }
 
-// Both sides time paint the same way: two animation frames after the content is there.
-constexpr const char* kRoundTripLoop = R"JS(
-async function __benchRoundTrips(call) {
-  const n = ROUND_TRIPS;
-  const start = performance.now();
-  for (let i = 0; i < n; i++) await call();
-  return (performance.now() - start) * 1000 / n;
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) TempDir::fail("cannot read " + path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
-)JS";
 
+void write_file(const std::filesystem::path& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (!out) TempDir::fail("cannot write " + path.string());
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+std::string with(std::string text, std::string_view name, std::string_view value) {
+  replace_all(text, name, value);
+  return text;
+}
+
+// The loop of every side, timed by the page itself; paint is taken the same way on every
+// side: two animation frames after the content is there.
 std::string round_trip_loop() {
-  std::string loop = kRoundTripLoop;
-  loop.replace(loop.find("ROUND_TRIPS"), 11, std::to_string(kRoundTrips));
-  return loop;
+  return with(R"JS(
+async function __benchRoundTrips(call) {
+  const start = performance.now();
+  for (let i = 0; i < ROUND_TRIPS; i++) await call();
+  return (performance.now() - start) * 1000 / ROUND_TRIPS;
+}
+)JS",
+              "ROUND_TRIPS", std::to_string(kRoundTrips));
 }
 
 // --- the program, with a probe that sees the dashboard's first rows -------------------
 
+// Runs in the page's own script world, loaded after the first paint: the page's own
+// `getContractsList` (its time-out included), found through the module preload that the entry
+// module writes for the dashboard's imports.
+std::string page_probe_module() {
+  return round_trip_loop() + with(R"JS(
+const done = (args) => window.__DOVREL__.invoke('plugin:probe|finish', args);
+try {
+  const api = document.querySelector('link[rel="modulepreload"][href*="/assets/api-"]');
+  // The build shortens the chunk's export names; the call is the one that names its command.
+  const getContractsList = Object.values(await import(api.href)).find(
+      (f) => typeof f === 'function' && String(f).includes('get_contracts_list'));
+  done({ us: await __benchRoundTrips(() => getContractsList(LIST_ARGS)) });
+} catch (error) {
+  done({ error: String(error) });
+}
+)JS",
+                                  "LIST_ARGS", kListArgs);
+}
+
+// The probe's part in the shell's script world (the DOM is shared): marks, the paint, the
+// copy of what was painted, the native half's round trip, then the page world's.
+std::string probe_script(bool capture) {
+  return round_trip_loop() + with(with(R"JS(
+const seen = () => document.querySelector('#app .table-row');
+let rowsAt = null;
+// What was painted, without what makes it run: the style sheet goes back in as a marker.
+function staticCopy() {
+  const copy = document.documentElement.cloneNode(true);
+  for (const e of copy.querySelectorAll(
+      'script, link[rel="modulepreload"], link[rel="stylesheet"][href^="/assets/"]')) e.remove();
+  copy.querySelector('head').append(document.createElement('bench-sheet'));
+  return '<!doctype html>' + copy.outerHTML;
+}
+const measure = () => requestAnimationFrame(() => requestAnimationFrame(async () => {
+  const nav = performance.getEntriesByType('navigation')[0];
+  const fcp = performance.getEntriesByName('first-contentful-paint')[0];
+  await __dovrelNative('plugin:probe|painted', {
+    now: performance.now(), fetch: nav ? nav.fetchStart : null,
+    loading: fcp ? fcp.startTime : null, rows: rowsAt });
+  if (CAPTURE) {
+    const reply = await __dovrelPost('get_contracts_list', LIST_ARGS);
+    await __dovrelNative('plugin:probe|capture', { page: staticCopy(), reply });
+  }
+  const us = await __benchRoundTrips(() => __dovrelNative('get_contracts_list', LIST_ARGS));
+  await __dovrelNative('plugin:probe|native', { us });
+  const module = document.createElement('script');
+  module.type = 'module';
+  module.src = 'PAGE_PROBE';
+  document.head.append(module);
+}));
+const rowsSeen = () => { rowsAt = performance.now(); measure(); };
+document.addEventListener('DOMContentLoaded', () => {
+  if (seen()) return rowsSeen();
+  const watch = new MutationObserver(() => {
+    if (seen()) { watch.disconnect(); rowsSeen(); }
+  });
+  watch.observe(document.getElementById('app'), { childList: true, subtree: true });
+});
+)JS",
+                                       "CAPTURE", capture ? "true" : "false"),
+                                  "LIST_ARGS", kListArgs);
+}
+
 class ProbeService : public shell::Service {
  public:
+  explicit ProbeService(std::string capture_dir) : capture_dir_(std::move(capture_dir)) {}
   std::string_view name() const override { return "probe"; }
   void call(shell::ServiceCall call) override {
+    const auto& a = call.args;
     if (call.operation == "painted") {
       report(fmt::format("painted {}", now_ns()));
+      // Each mark as milliseconds before the paint, which the parent places after launch.
+      const double now = a.value("now", 0.0);
+      for (const char* mark : {"fetch", "loading", "rows"}) {
+        if (a.contains(mark) && a[mark].is_number()) {
+          report(fmt::format("mark {} {}", mark, now - a[mark].get<double>()));
+        }
+      }
+    } else if (call.operation == "capture") {
+      write_file(std::filesystem::path(capture_dir_) / "page.html", a.value("page", ""));
+      write_file(std::filesystem::path(capture_dir_) / "reply.json", a.value("reply", ""));
+    } else if (call.operation == "native") {
+      report(fmt::format("native {}", a.value("us", 0.0)));
     } else if (call.operation == "finish") {
-      report(fmt::format("roundtrip {}", call.args.value("us", 0.0)));
+      if (a.contains("error")) report("error " + a.value("error", ""));
+      report(fmt::format("page {}", a.value("us", 0.0)));
       gtk_main_quit();
     }
     call.answer->resolve_value(nullptr);
   }
   std::string page_script() const override {
-    return round_trip_loop() + R"JS(
-const seen = () => document.querySelector('#app .table-row');
-const measure = () => requestAnimationFrame(() => requestAnimationFrame(async () => {
-  await __dovrelNative('plugin:probe|painted');
-  const us = await __benchRoundTrips(
-      () => __dovrelNative('get_contracts_list', { offset: 0, limit: 10 }));
-  await __dovrelNative('plugin:probe|finish', { us });
-}));
-document.addEventListener('DOMContentLoaded', () => {
-  if (seen()) return measure();
-  const watch = new MutationObserver(() => {
-    if (seen()) { watch.disconnect(); measure(); }
-  });
-  watch.observe(document.getElementById('app'), { childList: true, subtree: true });
-});
-)JS";
+    return with(probe_script(!capture_dir_.empty()), "PAGE_PROBE", kPageProbePath);
   }
+
+ private:
+  std::string capture_dir_;
 };
 
+std::string brotli(std::string_view text) {
+  std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
+  std::size_t size = out.size();
+  if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
+                             text.size(), reinterpret_cast<const std::uint8_t*>(text.data()), &size,
+                             reinterpret_cast<std::uint8_t*>(out.data()))) {
+    TempDir::fail("brotli failed");
+  }
+  out.resize(size);
+  return out;
+}
+
+// The program's own configuration, with the probe granted and its page-world module served.
 shell::AppContext probed_context(shell::PageTable pages) {
+  static const std::string page_probe = brotli(page_probe_module());
+  pages.pages.emplace(kPageProbePath, page_probe);
   shell::AppContext context = build_app_context(std::move(pages));
   auto catalogue = shell::permission_catalogue();
-  catalogue.push_back({"probe:default", "probe", {"painted", "finish"}, {}, {}});
+  catalogue.push_back(
+      {"probe:default", "probe", {"painted", "capture", "native", "finish"}, {}, {}});
   context.capabilities[0].permissions.push_back("probe:default");
   auto grants = shell::resolve_capabilities(catalogue, context.capabilities);
   if (!grants) throw std::runtime_error(grants.error());
@@ -114,54 +236,83 @@ shell::AppContext probed_context(shell::PageTable pages) {
   return context;
 }
 
-int child_program() {
+int child_program(std::string capture_dir) {
   shell::Builder builder = program_builder();
-  builder.service(std::make_unique<ProbeService>());
+  builder.service(std::make_unique<ProbeService>(std::move(capture_dir)));
+  builder.setup([](shell::App& app) {
+    const std::int64_t start = now_ns();
+    Status status = setup_app(app);
+    report(fmt::format("hook {} {}", start, now_ns()));
+    return status;
+  });
   auto context = build_on_config_thread(probed_context, embedded_pages());
   if (!context) TempDir::fail(context.error());
   must(builder.run(std::move(*context)));
   return 0;
 }
 
-// --- the bare window ---------------------------------------------------------------------
+// --- the bare windows --------------------------------------------------------------------
+
+struct BareReply {
+  std::string text = "pong";
+};
 
 gboolean on_bare_message(WebKitUserContentManager*, JSCValue* message,
-                         WebKitScriptMessageReply* reply, gpointer) {
+                         WebKitScriptMessageReply* reply, gpointer data) {
+  const auto& answer = *static_cast<const BareReply*>(data);
   char* text = jsc_value_to_string(message);
   std::string what = text;
   g_free(text);
   if (what == "painted") report(fmt::format("painted {}", now_ns()));
   if (what.starts_with("finish ")) {
-    report("roundtrip " + what.substr(7));
+    report("page " + what.substr(7));
     gtk_main_quit();
   }
-  JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), "pong");
+  JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), answer.text.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
   return TRUE;
 }
 
-int child_bare() {
+// `page_file`: the document to show (its body's end is where the probe goes), else a trivial
+// page. `reply_file`: the text to answer with, parsed on arrival as the shell's native half
+// parses its replies, else "pong", taken as it is.
+int child_bare(const std::string& page_file, const std::string& reply_file) {
   if (!gtk_init_check(nullptr, nullptr)) TempDir::fail("no display");
+  BareReply answer;
+  if (!reply_file.empty()) answer.text = read_file(reply_file);
+  std::string page = page_file.empty() ? "<!doctype html><html><body><p>Dovrel</p></body></html>"
+                                       : read_file(page_file);
+  const std::size_t end = page.rfind("</body>");
+  if (end == std::string::npos) TempDir::fail("the page has no </body>");
+  page.insert(end, "<script>" + round_trip_loop() +
+                       with(R"JS(
+const post = (m) => window.webkit.messageHandlers.bare.postMessage(m);
+const decode = PARSE ? (text) => {
+  const outcome = JSON.parse(text);
+  if ('ok' in outcome) return outcome.ok;
+  throw outcome.err;
+} : (text) => text;
+requestAnimationFrame(() => requestAnimationFrame(async () => {
+  await post('painted');
+  const us = await __benchRoundTrips(() => post('ping').then(decode));
+  await post('finish ' + us);
+}));
+)JS",
+                            "PARSE", reply_file.empty() ? "false" : "true") +
+                       "</script>");
+
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-with-reply-received::bare", G_CALLBACK(on_bare_message),
-                   nullptr);
+                   &answer);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "bare", nullptr);
   GtkWidget* view =
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  std::string page = "<!doctype html><html><body><p>Dovrel</p><script>" + round_trip_loop() + R"JS(
-const post = (m) => window.webkit.messageHandlers.bare.postMessage(m);
-requestAnimationFrame(() => requestAnimationFrame(async () => {
-  await post('painted');
-  const us = await __benchRoundTrips(() => post('ping'));
-  await post('finish ' + us);
-}));
-</script></body></html>)JS";
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page.c_str(), nullptr);
   gtk_widget_show_all(window);
   gtk_main();
@@ -170,13 +321,11 @@ requestAnimationFrame(() => requestAnimationFrame(async () => {
 
 // --- the parent ----------------------------------------------------------------------------
 
-struct Sample {
-  double start_ms = 0;
-  double round_trip_us = 0;
-};
+// One run of one side, in milliseconds after launch (start, marks) and microseconds (trips).
+using Sample = std::map<std::string, double>;
 
 // One child process from launch to exit.
-Sample run_child(const std::string& mode, const std::vector<std::string>& env_extra) {
+Sample run_child(const std::vector<std::string>& args, const std::vector<std::string>& env_extra) {
   int out[2];
   if (pipe(out) != 0) TempDir::fail("pipe failed");
   posix_spawn_file_actions_t actions;
@@ -189,35 +338,50 @@ Sample run_child(const std::string& mode, const std::vector<std::string>& env_ex
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string self = "/proc/self/exe", arg = "--child=" + mode;
-  char* argv[] = {self.data(), arg.data(), nullptr};
+  std::string self = "/proc/self/exe";
+  std::vector<std::string> arg_text{self};
+  arg_text.insert(arg_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : arg_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   pid_t pid = 0;
   const std::int64_t launched = now_ns();
-  if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+  if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
     TempDir::fail("posix_spawn failed");
   }
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
 
+  const auto after_launch = [&](const std::string& ns) {
+    return static_cast<double>(std::stoll(ns) - launched) / 1e6;
+  };
   Sample sample;
+  std::vector<std::pair<std::string, double>> marks;  // ms before the paint
+  std::string error;
   FILE* lines = fdopen(out[0], "r");
   char buffer[4096];
   while (std::fgets(buffer, sizeof buffer, lines) != nullptr) {
-    std::string line = buffer;
-    if (line.starts_with("painted ")) {
-      sample.start_ms = static_cast<double>(std::stoll(line.substr(8)) - launched) / 1e6;
-    } else if (line.starts_with("roundtrip ")) {
-      sample.round_trip_us = std::stod(line.substr(10));
+    std::istringstream line(buffer);
+    std::string word, a, b;
+    line >> word >> a >> b;
+    if (word == "painted") sample["start"] = after_launch(a);
+    if (word == "native" || word == "page") sample[word] = std::stod(a);
+    if (word == "hook") {
+      sample["hook begins"] = after_launch(a);
+      sample["hook ends"] = after_launch(b);
     }
+    if (word == "mark") marks.emplace_back(a, std::stod(b));
+    if (word == "error") error = buffer;
   }
   std::fclose(lines);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || sample.start_ms <= 0) {
-    TempDir::fail(fmt::format("the {} run failed (status {:#x}, painted after {} ms)", mode, status,
-                              sample.start_ms));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !sample.contains("start") ||
+      !error.empty()) {
+    TempDir::fail(fmt::format("the {} run failed (status {:#x}) {}", args[0], status, error));
   }
+  for (const auto& [name, before] : marks) sample[name] = sample["start"] - before;
   return sample;
 }
 
@@ -253,6 +417,40 @@ void fill(const std::filesystem::path& data_home) {
   must(update_db_hash(conn));
 }
 
+std::string embedded(const shell::PageTable& pages, const std::string& path) {
+  auto it = pages.pages.find(path);
+  if (it == pages.pages.end()) TempDir::fail("no embedded " + path);
+  auto text = shell::brotli_decompress(it->second);
+  if (!text) TempDir::fail("cannot decompress " + path);
+  return *text;
+}
+
+// The captured markup made self-contained: the program's own style sheet inline and its logo
+// as a data address, both taken from the embedded pages.
+std::string self_contained(std::string page) {
+  const shell::PageTable pages = embedded_pages();
+  std::string sheet;
+  for (const auto& [path, bytes] : pages.pages) {
+    if (path.starts_with("/assets/") && path.ends_with(".css")) sheet = embedded(pages, path);
+  }
+  if (sheet.empty()) TempDir::fail("no embedded style sheet");
+  const std::string logo = embedded(pages, "/logo.svg");
+  const std::string logo_address =
+      "data:image/svg+xml;base64," +
+      base64_encode({reinterpret_cast<const std::uint8_t*>(logo.data()), logo.size()});
+  if (page.find("<bench-sheet></bench-sheet>") == std::string::npos) {
+    TempDir::fail("the captured page has no place for the style sheet");
+  }
+  replace_all(page, "<bench-sheet></bench-sheet>", "<style>" + sheet + "</style>");
+  replace_all(page, "\"/logo.svg\"", "\"" + logo_address + "\"");
+  return page;
+}
+
+void print_ratio(const char* what, double ratio, bool aim) {
+  std::printf("ratio %s = %.3f%s\n", what, ratio,
+              !aim ? "" : (ratio <= 1.2 ? " (aim <= 1.20)" : " (aim <= 1.20)  above aim"));
+}
+
 int parent() {
   TempDir data;
   fill(data.path());
@@ -261,30 +459,63 @@ int parent() {
   const std::vector<std::string> env{"DISPLAY=" + display, "XDG_DATA_HOME=" + data.path().string(),
                                      "XDG_CACHE_HOME=" + (data.path() / "cache").string(),
                                      "GDK_BACKEND=x11", "NO_AT_BRIDGE=1"};
-  run_child("program", env);  // warm-ups: file caches, fonts, shader caches
-  run_child("bare", env);
-  std::vector<double> program_start, bare_start, program_rt, bare_rt;
+
+  // Warm-ups (file caches, fonts, shader caches); the program's also captures what it painted.
+  const auto copy_dir = data.path() / "copy";
+  std::filesystem::create_directories(copy_dir);
+  run_child({"--child=program", "--capture=" + copy_dir.string()}, env);
+  write_file(copy_dir / "same.html", self_contained(read_file(copy_dir / "page.html")));
+  const std::map<std::string, std::vector<std::string>> sides{
+      {"program", {"--child=program"}},
+      {"bare trivial", {"--child=bare"}},
+      {"bare same",
+       {"--child=bare", "--page=" + (copy_dir / "same.html").string(),
+        "--reply=" + (copy_dir / "reply.json").string()}}};
+  for (const auto& [name, args] : sides) {
+    if (name != "program") run_child(args, env);
+  }
+
+  std::map<std::string, std::map<std::string, std::vector<double>>> seen;
+  std::vector<std::string> order{"program", "bare trivial", "bare same"};
   for (int i = 0; i < kRuns; ++i) {
-    // Alternating sides keeps a drift in the machine's load off one side of the ratio.
-    for (const char* mode :
-         (i % 2 == 0) ? std::vector{"program", "bare"} : std::vector{"bare", "program"}) {
-      Sample s = run_child(mode, env);
-      (std::string(mode) == "program" ? program_start : bare_start).push_back(s.start_ms);
-      (std::string(mode) == "program" ? program_rt : bare_rt).push_back(s.round_trip_us);
+    // Turning the order keeps a drift in the machine's load off one side of the ratios.
+    std::rotate(order.begin(), order.begin() + 1, order.end());
+    for (const auto& name : order) {
+      for (const auto& [key, value] : run_child(sides.at(name), env)) {
+        seen[name][key].push_back(value);
+      }
     }
   }
   kill(xvfb, SIGTERM);
   waitpid(xvfb, nullptr, 0);
 
-  const double ps = median(program_start), bs = median(bare_start);
-  const double pr = median(program_rt), br = median(bare_rt);
+  auto med = [&](const std::string& side, const std::string& key) {
+    return median(seen[side][key]);
+  };
+  const double ps = med("program", "start"), bs = med("bare trivial", "start"),
+               ss = med("bare same", "start");
   std::printf("start to first paint (median of %d, %d contracts stored)\n", kRuns, kContracts);
-  std::printf("  program dashboard   %8.1f ms\n  bare WebKitGTK page %8.1f ms\n", ps, bs);
-  std::printf("ratio start program / bare = %.3f (aim <= 1.20)%s\n", ps / bs,
-              ps / bs <= 1.2 ? "" : "  above aim");
+  std::printf("  program dashboard                %8.1f ms\n", ps);
+  std::printf("  bare WebKitGTK, trivial page     %8.1f ms\n", bs);
+  std::printf("  bare WebKitGTK, same content     %8.1f ms\n", ss);
+  print_ratio("start program / bare", ps / bs, true);
+  print_ratio("start program / bare same content", ps / ss, true);
+  std::printf(
+      "  the program's start, ms after launch: hook %.1f to %.1f; page fetched %.1f; "
+      "first contentful paint %.1f; rows in the page %.1f; painted %.1f\n",
+      med("program", "hook begins"), med("program", "hook ends"), med("program", "fetch"),
+      med("program", "loading"), med("program", "rows"), ps);
+
+  const double page = med("program", "page"), native = med("program", "native"),
+               pong = med("bare trivial", "page"), same = med("bare same", "page");
   std::printf("page-side round trip (mean of %d, median of %d runs)\n", kRoundTrips, kRuns);
-  std::printf("  get_contracts_list  %8.1f us\n  bare message        %8.1f us\n", pr, br);
-  std::printf("ratio round trip get_contracts_list / bare message = %.3f\n", pr / br);
+  std::printf("  get_contracts_list, the page's getContractsList  %8.1f us\n", page);
+  std::printf("  get_contracts_list, the shell's native half      %8.1f us\n", native);
+  std::printf("  bare message, \"pong\"                             %8.1f us\n", pong);
+  std::printf("  bare message, the same reply text parsed         %8.1f us\n", same);
+  print_ratio("round trip get_contracts_list / bare message", native / pong, false);
+  print_ratio("round trip getContractsList / bare message", page / pong, false);
+  print_ratio("round trip getContractsList / bare message of the same reply", page / same, false);
   return 0;
 }
 
@@ -292,12 +523,18 @@ int parent() {
 }  // namespace dovrel::bench
 
 int main(int argc, char** argv) {
-  std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "--child=program") return dovrel::bench::child_program();
-  if (mode == "--child=bare") return dovrel::bench::child_bare();
-  if (mode.starts_with("--fill=")) {  // for a look by hand: XDG_DATA_HOME=DIR ... --child=program
-    dovrel::bench::fill(mode.substr(7));
+  using namespace dovrel::bench;
+  std::map<std::string, std::string> options;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    const std::size_t eq = arg.find('=');
+    options[arg.substr(0, eq)] = eq == std::string::npos ? "" : arg.substr(eq + 1);
+  }
+  if (options["--child"] == "program") return child_program(options["--capture"]);
+  if (options["--child"] == "bare") return child_bare(options["--page"], options["--reply"]);
+  if (options.contains("--fill")) {  // for a look by hand: XDG_DATA_HOME=DIR ... --child=program
+    fill(options["--fill"]);
     return 0;
   }
-  return dovrel::bench::parent();
+  return parent();
 }
