@@ -18,14 +18,21 @@ inline constexpr std::string_view kPageInvokeScript = R"JS((() => {
   if (window.__DOVREL__) return;
   const pending = new Map();
   let next = 0;
+  // A reply is the call's id, a blank and the outcome's JSON text, which is parsed once.
   window.addEventListener('dovrel:reply', (event) => {
-    let reply;
-    try { reply = JSON.parse(event.detail); } catch (_) { return; }
-    const call = pending.get(reply.id);
+    const blank = typeof event.detail === 'string' ? event.detail.indexOf(' ') : -1;
+    if (blank < 0) return;
+    const id = Number(event.detail.slice(0, blank));
+    const call = pending.get(id);
     if (!call) return;
-    pending.delete(reply.id);
+    pending.delete(id);
     let outcome;
-    try { outcome = JSON.parse(reply.text); } catch (error) { call.reject(String(error)); return; }
+    try {
+      outcome = JSON.parse(event.detail.slice(blank + 1));
+    } catch (error) {
+      call.reject(String(error));
+      return;
+    }
     if ('ok' in outcome) call.resolve(outcome.ok); else call.reject(outcome.err);
   });
   function invoke(cmd, args = {}, options) {
@@ -63,7 +70,7 @@ window.addEventListener('dovrel:call', (event) => {
   let call;
   try { call = JSON.parse(event.detail); } catch (_) { return; }
   const reply = (text) => window.dispatchEvent(
-      new CustomEvent('dovrel:reply', { detail: JSON.stringify({ id: call.id, text }) }));
+      new CustomEvent('dovrel:reply', { detail: Number(call.id) + ' ' + text }));
   __dovrelPost(call.cmd, call.args).then(
       reply, (error) => reply(JSON.stringify({ err: String((error && error.message) || error) })));
 });
