@@ -148,7 +148,7 @@ const measure = () => requestAnimationFrame(() => requestAnimationFrame(async ()
   const nav = performance.getEntriesByType('navigation')[0];
   const fcp = performance.getEntriesByName('first-contentful-paint')[0];
   await __dovrelNative('plugin:probe|painted', {
-    now: performance.now(), fetch: nav ? nav.fetchStart : null,
+    now: performance.now(), navigation: 0, fetch: nav ? nav.fetchStart : null,
     loading: fcp ? fcp.startTime : null, rows: rowsAt });
   if (CAPTURE) {
     const reply = await __dovrelPost('get_contracts_list', LIST_ARGS);
@@ -184,7 +184,7 @@ class ProbeService : public shell::Service {
       report(fmt::format("painted {}", now_ns()));
       // Each mark as milliseconds before the paint, which the parent places after launch.
       const double now = a.value("now", 0.0);
-      for (const char* mark : {"fetch", "loading", "rows"}) {
+      for (const char* mark : {"navigation", "fetch", "loading", "rows"}) {
         if (a.contains(mark) && a[mark].is_number()) {
           report(fmt::format("mark {} {}", mark, now - a[mark].get<double>()));
         }
@@ -263,7 +263,10 @@ gboolean on_bare_message(WebKitUserContentManager*, JSCValue* message,
   char* text = jsc_value_to_string(message);
   std::string what = text;
   g_free(text);
-  if (what == "painted") report(fmt::format("painted {}", now_ns()));
+  if (what.starts_with("painted ")) {
+    report(fmt::format("painted {}", now_ns()));
+    report("mark navigation " + what.substr(8));  // the page's clock starts with its navigation
+  }
   if (what.starts_with("finish ")) {
     report("page " + what.substr(7));
     gtk_main_quit();
@@ -294,7 +297,7 @@ const decode = PARSE ? (text) => {
   throw outcome.err;
 } : (text) => text;
 requestAnimationFrame(() => requestAnimationFrame(async () => {
-  await post('painted');
+  await post('painted ' + performance.now());
   const us = await __benchRoundTrips(() => post('ping').then(decode));
   await post('finish ' + us);
 }));
@@ -495,9 +498,10 @@ int parent() {
   const double ps = med("program", "start"), bs = med("bare trivial", "start"),
                ss = med("bare same", "start");
   std::printf("start to first paint (median of %d, %d contracts stored)\n", kRuns, kContracts);
-  std::printf("  program dashboard                %8.1f ms\n", ps);
-  std::printf("  bare WebKitGTK, trivial page     %8.1f ms\n", bs);
-  std::printf("  bare WebKitGTK, same content     %8.1f ms\n", ss);
+  const char* row = "  %-32s %8.1f ms   (its navigation began at %.1f ms)\n";
+  std::printf(row, "program dashboard", ps, med("program", "navigation"));
+  std::printf(row, "bare WebKitGTK, trivial page", bs, med("bare trivial", "navigation"));
+  std::printf(row, "bare WebKitGTK, same content", ss, med("bare same", "navigation"));
   print_ratio("start program / bare", ps / bs, true);
   print_ratio("start program / bare same content", ps / ss, true);
   std::printf(
