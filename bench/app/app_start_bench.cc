@@ -291,14 +291,15 @@ int child_bare(const std::string& page_file, const std::string& reply_file) {
   page.insert(end, "<script>" + round_trip_loop() +
                        with(R"JS(
 const post = (m) => window.webkit.messageHandlers.bare.postMessage(m);
-const decode = PARSE ? (text) => {
+const decode = (text) => {
   const outcome = JSON.parse(text);
   if ('ok' in outcome) return outcome.ok;
   throw outcome.err;
-} : (text) => text;
+};
+const ping = PARSE ? () => post('ping').then(decode) : () => post('ping');
 requestAnimationFrame(() => requestAnimationFrame(async () => {
   await post('painted ' + performance.now());
-  const us = await __benchRoundTrips(() => post('ping').then(decode));
+  const us = await __benchRoundTrips(ping);
   await post('finish ' + us);
 }));
 )JS",
