@@ -106,8 +106,7 @@ Status Connection::execute_script(std::string_view sql) {
   while (tail < end) {
     sqlite3_stmt* raw = nullptr;
     const char* next = nullptr;
-    if (sqlite3_prepare_v2(handle_, tail, static_cast<int>(end - tail), &raw, &next) !=
-        SQLITE_OK) {
+    if (sqlite3_prepare_v2(handle_, tail, static_cast<int>(end - tail), &raw, &next) != SQLITE_OK) {
       return Error(error_message());
     }
     tail = next;
@@ -127,8 +126,8 @@ std::string Connection::error_message() const { return sqlite3_errmsg(handle_); 
 
 Result<Statement> Statement::prepare(const Connection& conn, std::string_view sql) {
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(conn.handle(), sql.data(), static_cast<int>(sql.size()), &raw,
-                         nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(conn.handle(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
+      SQLITE_OK) {
     return Error(conn.error_message());
   }
   return Statement(raw, conn.handle());
@@ -148,7 +147,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 
 Statement::~Statement() { sqlite3_finalize(handle_); }
 
-Status Statement::bind(std::initializer_list<Param> params) {
+Status Statement::bind(std::span<const Param> params) {
   const int needed = sqlite3_bind_parameter_count(handle_);
   if (static_cast<int>(params.size()) != needed) {
     return Error(fmt::format("Wrong number of parameters passed to query. Got {}, needed {}",

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -63,7 +64,10 @@ class Statement {
 
   // Binds ?1, ?2, … in order. The count must equal the statement's parameter count:
   // "Wrong number of parameters passed to query. Got {}, needed {}".
-  Status bind(std::initializer_list<Param> params);
+  Status bind(std::span<const Param> params);
+  Status bind(std::initializer_list<Param> params) {
+    return bind(std::span<const Param>(params.begin(), params.size()));
+  }
 
   Result<Step> step();
   void reset();
@@ -77,9 +81,9 @@ class Statement {
   // Column readers by index. A value of a type they do not take fails with
   // "Invalid column type {} at index: {}, name: {}"; a text that is not UTF-8 with
   // "Conversion error from type {} at index: {}, {}".
-  Result<int64_t> get_i64(int index) const;               // INTEGER only
-  Result<double> get_f64(int index) const;                // REAL, or INTEGER converted
-  Result<std::string> get_text(int index) const;          // TEXT only
+  Result<int64_t> get_i64(int index) const;       // INTEGER only
+  Result<double> get_f64(int index) const;        // REAL, or INTEGER converted
+  Result<std::string> get_text(int index) const;  // TEXT only
   Result<std::optional<std::string>> get_optional_text(int index) const;  // TEXT or NULL
 
   sqlite3_stmt* handle() const { return handle_; }

@@ -1,10 +1,13 @@
 #include "commands/contracts/write_commands.h"
 
 #include <fmt/format.h>
-
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <iterator>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "commands/contracts/contract_queries.h"
 #include "services/db_integrity.h"
@@ -54,9 +57,22 @@ constexpr std::string_view kDelete = "DELETE FROM contracts WHERE id = ?1";
 
 std::string lock_error(const std::string& why) { return fmt::format("DB lock error: {}", why); }
 
+// The 18 texts and the three amounts the clerk enters, in field order: the values that
+// both the insert and the update bind, after and before their own parameters. The texts are
+// views into `c`, which must outlive the statement's binding.
+std::vector<db::Param> entered_values(const Contract& c) {
+  return {
+      c.legal_owner_name,       c.seller_name,        c.seller_id_number, c.seller_id_issuing_place,
+      c.seller_phone,           c.seller_address,     c.buyer_name,       c.buyer_id_number,
+      c.buyer_id_issuing_place, c.buyer_phone,        c.buyer_address,    c.vehicle_registration_no,
+      c.vehicle_category,       c.vehicle_type,       c.vehicle_model,    c.vehicle_color,
+      c.vehicle_engine_no,      c.vehicle_chassis_no, c.total_amount,     c.paid_amount,
+      c.remaining_amount};
+}
+
 // Prepares `sql`, binds `params` and steps it to its end.
 Status execute(const db::Connection& conn, std::string_view sql,
-               std::initializer_list<db::Param> params) {
+               std::span<const db::Param> params) {
   auto stmt = db::Statement::prepare(conn, sql);
   if (!stmt) return Error(std::move(stmt.error()));
   if (auto bound = stmt->bind(params); !bound) return bound;
@@ -65,6 +81,11 @@ Status execute(const db::Connection& conn, std::string_view sql,
     if (!step) return Error(std::move(step.error()));
     if (*step == db::Step::kDone) return {};
   }
+}
+
+Status execute(const db::Connection& conn, std::string_view sql,
+               std::initializer_list<db::Param> params) {
+  return execute(conn, sql, std::span<const db::Param>(params.begin(), params.size()));
 }
 
 Result<int64_t> query_integer(const db::Connection& conn, std::string_view sql,
@@ -134,31 +155,9 @@ Result<Contract> create_contract(DbState& state, const Contract& contract) {
     auto serial = next_serial(conn, *showroom);
     if (!serial) return Error(std::move(serial.error()));
 
-    const Contract& c = contract;
-    auto inserted = execute(conn, kInsert,
-                            {*serial,
-                             *showroom,
-                             c.legal_owner_name,
-                             c.seller_name,
-                             c.seller_id_number,
-                             c.seller_id_issuing_place,
-                             c.seller_phone,
-                             c.seller_address,
-                             c.buyer_name,
-                             c.buyer_id_number,
-                             c.buyer_id_issuing_place,
-                             c.buyer_phone,
-                             c.buyer_address,
-                             c.vehicle_registration_no,
-                             c.vehicle_category,
-                             c.vehicle_type,
-                             c.vehicle_model,
-                             c.vehicle_color,
-                             c.vehicle_engine_no,
-                             c.vehicle_chassis_no,
-                             c.total_amount,
-                             c.paid_amount,
-                             c.remaining_amount});
+    std::vector<db::Param> params = {*serial, *showroom};
+    std::ranges::move(entered_values(contract), std::back_inserter(params));
+    auto inserted = execute(conn, kInsert, params);
     if (!inserted) return Error(std::move(inserted.error()));
 
     auto stored = read_back(conn, conn.last_insert_rowid());
@@ -176,34 +175,13 @@ Result<Contract> update_contract(DbState& state, const Contract& contract) {
 
   if (!contract.id) return Error("Contract ID is required for update");
   return sealed_change(conn, [&]() -> Result<Contract> {
-    const Contract& c = contract;
-    auto updated = execute(conn, kUpdate,
-                           {c.legal_owner_name,
-                            c.seller_name,
-                            c.seller_id_number,
-                            c.seller_id_issuing_place,
-                            c.seller_phone,
-                            c.seller_address,
-                            c.buyer_name,
-                            c.buyer_id_number,
-                            c.buyer_id_issuing_place,
-                            c.buyer_phone,
-                            c.buyer_address,
-                            c.vehicle_registration_no,
-                            c.vehicle_category,
-                            c.vehicle_type,
-                            c.vehicle_model,
-                            c.vehicle_color,
-                            c.vehicle_engine_no,
-                            c.vehicle_chassis_no,
-                            c.total_amount,
-                            c.paid_amount,
-                            c.remaining_amount,
-                            *c.id});
+    std::vector<db::Param> params = entered_values(contract);
+    params.emplace_back(*contract.id);
+    auto updated = execute(conn, kUpdate, params);
     if (!updated) return Error(std::move(updated.error()));
 
     // An id that names no contract changed nothing and ends here with "Query returned no rows".
-    auto stored = read_back(conn, *c.id);
+    auto stored = read_back(conn, *contract.id);
     if (!stored) return stored;
     renew_seal(conn);
     return stored;
