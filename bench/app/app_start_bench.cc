@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -394,7 +395,18 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-std::string start_xvfb(pid_t& pid) {
+// The display server of the run; a failing run ends through exit(), which must not leave it.
+pid_t xvfb_pid = 0;
+
+void stop_xvfb() {
+  if (xvfb_pid <= 0) return;
+  kill(xvfb_pid, SIGTERM);
+  waitpid(xvfb_pid, nullptr, 0);
+  xvfb_pid = 0;
+}
+
+std::string start_xvfb() {
+  pid_t& pid = xvfb_pid;
   int fds[2];
   if (pipe(fds) != 0) TempDir::fail("pipe failed");
   std::string fd = std::to_string(fds[1]);
@@ -407,6 +419,7 @@ std::string start_xvfb(pid_t& pid) {
   char number[16] = {};
   ssize_t got = read(fds[0], number, sizeof number - 1);
   close(fds[0]);
+  std::atexit(stop_xvfb);
   if (got <= 0) TempDir::fail("Xvfb did not start");
   return ":" + std::string(number, std::strcspn(number, "\n"));
 }
@@ -458,8 +471,7 @@ void print_ratio(const char* what, double ratio, bool aim) {
 int parent() {
   TempDir data;
   fill(data.path());
-  pid_t xvfb = 0;
-  const std::string display = start_xvfb(xvfb);
+  const std::string display = start_xvfb();
   const std::vector<std::string> env{"DISPLAY=" + display, "XDG_DATA_HOME=" + data.path().string(),
                                      "XDG_CACHE_HOME=" + (data.path() / "cache").string(),
                                      "GDK_BACKEND=x11", "NO_AT_BRIDGE=1"};
@@ -490,8 +502,7 @@ int parent() {
       }
     }
   }
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
+  stop_xvfb();
 
   auto med = [&](const std::string& side, const std::string& key) {
     return median(seen[side][key]);
