@@ -27,8 +27,7 @@ class ConnGuard {
 
  private:
   friend class DbState;
-  explicit ConnGuard(DbState* state)
-      : state_(state), exceptions_(std::uncaught_exceptions()) {}
+  explicit ConnGuard(DbState* state) : state_(state), exceptions_(std::uncaught_exceptions()) {}
   DbState* state_;
   int exceptions_;
 };
