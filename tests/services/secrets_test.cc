@@ -3,9 +3,6 @@
 #include "services/secrets.h"
 
 #include <gtest/gtest.h>
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/kdf.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
 
@@ -18,6 +15,7 @@
 #include "contracts/store_fixture.h"
 #include "services/base64.h"
 #include "services/db_integrity.h"
+#include "support/secrets_file_codec.h"
 
 namespace dovrel {
 namespace {
@@ -61,62 +59,17 @@ std::string legacy_text(const Secrets& s, std::string_view eol) {
   return text;
 }
 
-// The file key as the file format defines it, derived here independently of the code under
-// test: a change of the built-in labels would make every existing file unreadable.
-std::array<uint8_t, 32> file_key(std::string_view uid) {
-  EVP_KDF* kdf = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
-  EVP_KDF_CTX* ctx = EVP_KDF_CTX_new(kdf);
-  char digest[] = "SHA256";
-  std::string ikm(uid), salt("dovrel-secrets-v1"), info("dovrel-filekey");
-  const OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, ikm.data(), ikm.size()),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, salt.data(), salt.size()),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, info.data(), info.size()),
-      OSSL_PARAM_construct_end()};
-  std::array<uint8_t, 32> key{};
-  EXPECT_EQ(EVP_KDF_derive(ctx, key.data(), key.size(), params), 1);
-  EVP_KDF_CTX_free(ctx);
-  EVP_KDF_free(kdf);
-  return key;
-}
-
-// An encrypted secrets file holding `plaintext`, built with OpenSSL directly.
+// An encrypted secrets file holding `plaintext`, under a fresh nonce.
 std::string encrypted_file(std::string_view uid, std::string_view plaintext) {
-  const auto key = file_key(uid);
-  std::array<uint8_t, 12> nonce{};
-  RAND_bytes(nonce.data(), nonce.size());
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  std::string ct(plaintext.size() + 16, '\0');
-  auto* out = reinterpret_cast<uint8_t*>(ct.data());
-  int len = 0, fin = 0;
-  EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key.data(), nonce.data());
-  EVP_EncryptUpdate(ctx, out, &len, reinterpret_cast<const uint8_t*>(plaintext.data()),
-                    static_cast<int>(plaintext.size()));
-  EVP_EncryptFinal_ex(ctx, out + len, &fin);
-  EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, out + plaintext.size());
-  EVP_CIPHER_CTX_free(ctx);
-  return "DOVENC1:" + std::string(nonce.begin(), nonce.end()) + ct;
+  std::string nonce(12, '\0');
+  EXPECT_EQ(RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), 12), 1);
+  auto file = testing_support::seal_secrets_file(uid, nonce, plaintext);
+  EXPECT_TRUE(file.has_value());
+  return file.value_or("");
 }
 
-// The plaintext of an encrypted secrets file, or nothing when it does not open under `uid`.
 std::optional<std::string> decrypted(std::string_view uid, std::string_view file) {
-  if (file.size() < 36 || !file.starts_with("DOVENC1:")) return std::nullopt;
-  const auto key = file_key(uid);
-  const std::string_view ct = file.substr(20, file.size() - 36);
-  std::string tag(file.substr(file.size() - 16));
-  std::string plain(ct.size(), '\0');
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  int len = 0, fin = 0;
-  EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key.data(),
-                     reinterpret_cast<const uint8_t*>(file.data() + 8));
-  EVP_DecryptUpdate(ctx, reinterpret_cast<uint8_t*>(plain.data()), &len,
-                    reinterpret_cast<const uint8_t*>(ct.data()), static_cast<int>(ct.size()));
-  EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, tag.data());
-  const bool ok = EVP_DecryptFinal_ex(ctx, reinterpret_cast<uint8_t*>(plain.data()) + len, &fin);
-  EVP_CIPHER_CTX_free(ctx);
-  if (!ok) return std::nullopt;
-  return plain;
+  return testing_support::open_secrets_file(uid, file);
 }
 
 mode_t file_mode(const std::filesystem::path& path) {
