@@ -1,2 +1,0 @@
-add_library(dovrel_channel STATIC ${CMAKE_CURRENT_LIST_DIR}/command_channel.cc)
-target_link_libraries(dovrel_channel PUBLIC dovrel_contracts dovrel_shell_core)
