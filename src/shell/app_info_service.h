@@ -13,6 +13,8 @@ class AppInfoService : public Service {
  public:
   explicit AppInfoService(Identity identity) : identity_(std::move(identity)) {}
   std::string_view name() const override { return "app"; }
+  // Answers from the identity alone; "bundle_type" is null (the program runs unpackaged) and
+  // "supports_multiple_windows" false.
   void call(ServiceCall call) override;
 
  private:

@@ -22,9 +22,13 @@ class CallRouter {
   // The router does not own its services; they outlive it.
   void add_service(Service& service);
 
-  // `message` is the bridge's JSON text {"cmd": name, "args": value}. Answers through `answer`
-  // (now, or later for asynchronous service operations). A call from a page that is not one
-  // of the application's own is refused whatever it names.
+  // `message` is the bridge's JSON text {"cmd": name, "args": value}; missing "args" are the
+  // empty object, and text that is not such an object is refused as "Malformed command call".
+  // Answers through `answer` (now, or later for asynchronous service operations). A call
+  // from a page that is not one of the application's own is refused whatever it names. An
+  // exception out of the dispatcher, or a standard one out of a service that has not yet
+  // answered, is answered as the call's failure; a command the dispatcher does not handle
+  // is answered as not found.
   void route(std::string_view message, const CallOrigin& origin, std::shared_ptr<Answer> answer);
 
  private:

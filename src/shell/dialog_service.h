@@ -12,6 +12,8 @@ namespace dovrel::shell {
 class DialogService : public Service {
  public:
   std::string_view name() const override { return "dialog"; }
+  // "message", "open" and "save"; each answers when the clerk closes its dialog, which runs
+  // without blocking the event loop. Before `attach_window` the dialogs have no parent.
   void call(ServiceCall call) override;
 
   // Dialogs open over `window`. Also takes over the page's alert (shown without waiting for

@@ -15,7 +15,11 @@ namespace dovrel::shell {
 class KeyValueStoreService : public Service {
  public:
   std::string_view name() const override { return "store"; }
+  // Takes the application's data directory; without one every store path is refused.
   void attach(App& app) override;
+  // A store's `path` is relative and stays inside the data directory (no "..", no trailing
+  // "/"); loading the same path again gives the same resource id. A change is answered only
+  // once its file has been written back, through a temporary file and a rename.
   void call(ServiceCall call) override;
 
  private:

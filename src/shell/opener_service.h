@@ -15,6 +15,8 @@ class OpenerService : public Service {
   explicit OpenerService(Launcher launch) : launch_(std::move(launch)) {}
 
   std::string_view name() const override { return "opener"; }
+  // "open_url" only: the address must match the window's scope for this service (an empty
+  // scope allows nothing), and a named application (`with`) is refused.
   void call(ServiceCall call) override;
   // The link handling: a click on a link that opens in a new window (target "_blank", or Ctrl
   // or Shift held) with a web, mail or telephone address goes to the opener.

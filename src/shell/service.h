@@ -14,7 +14,8 @@ namespace dovrel::shell {
 class App;
 
 // One answer to one call. Answers once; later answers are dropped. If it is destroyed
-// unanswered, the call is rejected, so a page's promise never hangs on a lost answer.
+// unanswered, the call is rejected, so a page's promise never hangs on a lost answer. The sink
+// runs on the thread that answers; the shell's services answer on the main thread.
 class Answer {
  public:
   using Sink = std::function<void(bool ok, std::string json_text)>;

@@ -8,6 +8,8 @@
 
 namespace dovrel::shell {
 
+// True when `pattern` matches the whole of `text`, case-sensitively; there is no escape, so a
+// pattern cannot ask for a literal "*".
 bool matches_pattern(std::string_view pattern, std::string_view text);
 
 // True when `address` matches one of `patterns`; an empty scope allows nothing.
