@@ -72,6 +72,13 @@ function numberText(n) {
   return `${sign}0.${'0'.repeat(-point)}${digits}`;
 }
 
+// An amount the form computes, with exactly two decimals. toFixed(2) gives the exponent form
+// from 1e21 up, which `parseAmount` would misread; every number that large is whole, so its
+// plain digits and ".00" say the same.
+function fixedAmountText(n) {
+  return Number.isFinite(n) && Math.abs(n) >= 1e21 ? `${numberText(n)}.00` : n.toFixed(2);
+}
+
 // Escapes a value for a double-quoted attribute. The apostrophe needs no escape there.
 function escapeAttr(value) {
   if (value === undefined || value === null || value === '') return '';
@@ -98,7 +105,7 @@ function updateRemaining() {
   if (!remaining) return;
   const total = parseAmount(inputValue('total-amount'));
   const paid = parseAmount(inputValue('paid-amount'));
-  remaining.value = Math.max(0, total - paid).toFixed(2);
+  remaining.value = fixedAmountText(Math.max(0, total - paid));
 }
 
 function renderQuickAmounts(container, target, amounts) {
@@ -113,7 +120,7 @@ function renderQuickAmounts(container, target, amounts) {
   container.querySelectorAll('.quick-amt').forEach((button) => {
     button.addEventListener('click', () => {
       const amount = Number(button.getAttribute('data-amount'));
-      target.value = amount === 0 ? '0.00' : (parseAmount(target.value) + amount).toFixed(2);
+      target.value = amount === 0 ? '0.00' : fixedAmountText(parseAmount(target.value) + amount);
       target.focus();
       updateRemaining();
     });

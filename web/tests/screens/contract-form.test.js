@@ -231,6 +231,39 @@ describe('remaining amount and quick amounts', () => {
     expect($('remaining-amount').value).toBe(shown);
   });
 
+  // From 1e21 up toFixed writes "1e+21", which would read back as 121.
+  it.each([
+    ['1000000000000000000000', '', '1000000000000000000000.00', 1e21],
+    ['15000000000000000000000', '1', '15000000000000000000000.00', 1.5e22],
+    ['2000000000000000000000', '1000000000000000000000', '1000000000000000000000.00', 1e21],
+    ['0.3', '0.1', '0.20', 0.2],
+    ['1234.5', '0.25', '1234.25', 1234.25],
+  ])('total %j minus paid %j shows %j and saves it as %j', async (total, paid, shown, saved) => {
+    await render({});
+    fillValid();
+    set('total-amount', total);
+    set('paid-amount', paid);
+    expect($('remaining-amount').value).toBe(shown);
+    await submit();
+    expect(api.createContract.mock.calls[0][0].remaining_amount).toBe(saved);
+  });
+
+  // Button 1 adds 250, button 6 adds 1,000,000; near 1e22 one step of the number is 2^21.
+  it.each([
+    ['999999999999999000000', 6, '1000000000000000000000.00', 1e21],
+    ['15000000000000000000000', 1, '15000000000000000000000.00', 1.5e22],
+    ['0.5', 1, '250.50', 250.5],
+    ['-0.75', 1, '249.25', 249.25],
+  ])('a quick amount on %j (button %j) writes %j, read back as %j', async (start, button, shown, read) => {
+    await render({});
+    fillValid();
+    set('total-amount', start);
+    $('total-quick-amounts').querySelectorAll('button')[button].click();
+    expect($('total-amount').value).toBe(shown);
+    await submit();
+    expect(api.createContract.mock.calls[0][0].total_amount).toBe(read);
+  });
+
   it('sends a remaining amount of 0 when more was paid than the total', async () => {
     await render({});
     fillValid();
