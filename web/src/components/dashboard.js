@@ -38,8 +38,18 @@ function emptyListHtml() {
   return `<div class="text-center py-12 text-gray-500">${t('dashboard.no_contracts')}</div>`;
 }
 
+// A build without any credit value shows no credit line at all.
+function creditLineHtml() {
+  const { label, url, name } = credit();
+  if (!label && !url && !name) return '';
+  return `<div class="mt-6 text-center text-xs text-gray-400">
+      <button type="button" class="hover:text-primary-600 transition-colors underline bg-transparent border-none cursor-pointer p-0">${escapeText(label)}</button>
+      <span class="mx-2">—</span>
+      <span>${escapeText(name)}</span>
+    </div>`;
+}
+
 function screenHtml() {
-  const { label, name } = credit();
   return `<div class="min-h-screen bg-gray-50">
   <header class="bg-white border-b border-gray-200 px-6 py-4 no-print">
     <div class="max-w-7xl mx-auto flex items-center justify-between">
@@ -75,11 +85,7 @@ function screenHtml() {
         <button type="button" id="next-page" class="btn-secondary text-sm">${t('pagination.next')}</button>
       </div>
     </div>
-    <div class="mt-6 text-center text-xs text-gray-400">
-      <button type="button" class="hover:text-primary-600 transition-colors underline bg-transparent border-none cursor-pointer p-0">${escapeText(label)}</button>
-      <span class="mx-2">—</span>
-      <span>${escapeText(name)}</span>
-    </div>
+    ${creditLineHtml()}
   </main>
 </div>`;
 }
@@ -230,7 +236,7 @@ export async function render() {
     .addEventListener('click', () => window.appNavigate('contract-form'));
   const search = document.getElementById('search-input');
   search.addEventListener('input', () => runSearch(search.value));
-  app.querySelector('main > div:last-child > button').addEventListener('click', () => {
+  app.querySelector('main > div:last-child > button')?.addEventListener('click', () => {
     const { url } = credit();
     if (url) openUrl(url);
   });

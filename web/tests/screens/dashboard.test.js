@@ -332,10 +332,32 @@ describe('dashboard header', () => {
   });
 
   it('sends nothing to the opener when the build gives no credit address', async () => {
+    vi.stubEnv('VITE_CREDIT_LABEL', 'Contact');
     vi.stubEnv('VITE_CREDIT_URL', '');
     storeOf(0);
     await render();
     document.querySelector('main > div:last-child button').click();
     expect(openUrl).not.toHaveBeenCalled();
+  });
+
+  // label, address, name: the line stands as soon as one of them is given.
+  it.each([
+    ['', '', '', null],
+    ['Contact', '', '', 'Contact —'],
+    ['', 'https://example.com', '', '—'],
+    ['', '', 'Dev & Co', '— Dev & Co'],
+  ])('with credit values %j, %j, %j shows the credit line %j', async (label, url, name, line) => {
+    vi.stubEnv('VITE_CREDIT_LABEL', label);
+    vi.stubEnv('VITE_CREDIT_URL', url);
+    vi.stubEnv('VITE_CREDIT_NAME', name);
+    storeOf(0);
+    await render();
+    const last = document.querySelector('main').lastElementChild;
+    if (line === null) {
+      expect(document.querySelector('main').textContent).not.toContain('—');
+      expect(last.querySelector('#contracts-list')).not.toBeNull();
+    } else {
+      expect(last.textContent.replace(/\s+/g, ' ').trim()).toBe(line);
+    }
   });
 });
