@@ -60,12 +60,12 @@ def _alive(pid):
 
 
 class Display:
-    """One Xvfb server on a display number of its own choosing."""
+    """One Xvfb server on a display number of its own choosing, its screen `size` pixels."""
 
-    def __init__(self):
+    def __init__(self, size="1600x1000"):
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten",
              "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -122,6 +122,18 @@ class ProgramRun:
                 raise AssertionError(f"timed out waiting for {condition}")
             time.sleep(0.05)
 
+    def set_inner_size(self, width, height, timeout=10):
+        """Resizes the window until the page's viewport is `width` x `height` CSS pixels."""
+        self.driver.set_window_size(width, height)
+        self.wait_until(f"window.outerWidth === {width} && window.outerHeight === {height}",
+                        timeout)
+        inner = self.driver.execute_script("return [window.innerWidth, window.innerHeight];")
+        if inner != [width, height]:
+            # Whatever the window draws around the page comes on top of the wanted size.
+            self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+        self.wait_until(f"window.innerWidth === {width} && window.innerHeight === {height}",
+                        timeout)
+
     def invoke(self, command, args=None):
         """The page-side call: ("ok", value) or ("err", failure value)."""
         return tuple(self.driver.execute_async_script(
@@ -160,12 +172,13 @@ class ProgramRun:
 
 class E2ETestCase(unittest.TestCase):
     display = None
+    screen_size = "1600x1000"
 
     @classmethod
     def setUpClass(cls):
         if not PROGRAM:
             raise unittest.SkipTest("DOVREL_PROGRAM is not set")
-        cls.display = Display()
+        cls.display = Display(cls.screen_size)
 
     @classmethod
     def tearDownClass(cls):
