@@ -6,6 +6,7 @@
 #include "services/db_integrity.h"
 #include "services/seal_input.h"
 #include "services/secrets.h"
+#include "support/seal_input_by_query.h"
 
 namespace dovrel::bench {
 namespace {
@@ -34,7 +35,7 @@ void run(::benchmark::State& state, Fn fn) {
 }
 
 void BM_RowByRow(::benchmark::State& state) { run(state, seal_input); }
-void BM_GroupConcat(::benchmark::State& state) { run(state, seal_input_by_query); }
+void BM_GroupConcat(::benchmark::State& state) { run(state, dovrel::testing::seal_input_by_query); }
 void BM_Seal(::benchmark::State& state) { run(state, compute_db_hash); }
 
 void BM_SqliteScan(::benchmark::State& state) {

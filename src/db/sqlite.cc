@@ -1,7 +1,11 @@
 #include "db/sqlite.h"
 
 #include <fmt/format.h>
+
 #include <utility>
+#include <vector>
+
+#include "common/utf8.h"
 
 namespace dovrel::db {
 
@@ -31,49 +35,6 @@ std::string_view value_type_word(int sqlite_type) {
     default:
       return "Null";
   }
-}
-
-std::optional<std::string> utf8_error(std::string_view bytes) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t n = bytes.size();
-  size_t i = 0;
-  while (i < n) {
-    const unsigned char c = s[i];
-    size_t len;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-    } else {
-      return fmt::format("invalid utf-8 sequence of 1 bytes from index {}", i);
-    }
-    // Count the continuation bytes that are valid for this lead byte.
-    size_t valid = 1;
-    for (size_t k = 1; k < len; ++k) {
-      if (i + k >= n) {
-        return fmt::format("incomplete utf-8 byte sequence from index {}", i);
-      }
-      const unsigned char b = s[i + k];
-      unsigned char lo = 0x80, hi = 0xBF;
-      if (k == 1) {
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-      }
-      if (b < lo || b > hi) {
-        return fmt::format("invalid utf-8 sequence of {} bytes from index {}", valid, i);
-      }
-      ++valid;
-    }
-    i += len;
-  }
-  return std::nullopt;
 }
 
 Result<Connection> Connection::open(const std::filesystem::path& path, int flags) {
@@ -123,6 +84,61 @@ int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid
 int Connection::changes() const { return sqlite3_changes(handle_); }
 
 std::string Connection::error_message() const { return sqlite3_errmsg(handle_); }
+
+Status Connection::run(std::string_view sql, std::span<const Param> params) const {
+  auto stmt = Statement::prepare(*this, sql);
+  if (!stmt) return Error(std::move(stmt.error()));
+  if (auto bound = stmt->bind(params); !bound) return bound;
+  for (;;) {
+    auto step = stmt->step();
+    if (!step) return Error(std::move(step.error()));
+    if (*step == Step::kDone) return {};
+  }
+}
+
+namespace {
+
+// Prepares, binds and steps once; the statement is ready at its first row.
+Result<Statement> first_row(const Connection& conn, std::string_view sql,
+                            std::initializer_list<Param> params) {
+  auto stmt = Statement::prepare(conn, sql);
+  if (!stmt) return stmt;
+  if (auto bound = stmt->bind(params); !bound) return Error(std::move(bound.error()));
+  auto step = stmt->step();
+  if (!step) return Error(std::move(step.error()));
+  if (*step == Step::kDone) return Error("Query returned no rows");
+  return stmt;
+}
+
+}  // namespace
+
+Result<int64_t> Connection::query_i64(std::string_view sql,
+                                      std::initializer_list<Param> params) const {
+  auto stmt = first_row(*this, sql, params);
+  if (!stmt) return Error(std::move(stmt.error()));
+  return stmt->get_i64(0);
+}
+
+Result<std::string> Connection::query_text(std::string_view sql,
+                                           std::initializer_list<Param> params) const {
+  auto stmt = first_row(*this, sql, params);
+  if (!stmt) return Error(std::move(stmt.error()));
+  return stmt->get_text(0);
+}
+
+void Connection::use_extended_result_codes() const { sqlite3_extended_result_codes(handle_, 1); }
+
+void Connection::set_busy_timeout(int milliseconds) const {
+  sqlite3_busy_timeout(handle_, milliseconds);
+}
+
+void Connection::set_real_text_digits([[maybe_unused]] int digits) const {
+#ifdef SQLITE_DBCONFIG_FP_DIGITS
+  sqlite3_db_config(handle_, SQLITE_DBCONFIG_FP_DIGITS, digits, static_cast<int*>(nullptr));
+#endif
+}
+
+bool Connection::in_transaction() const { return sqlite3_get_autocommit(handle_) == 0; }
 
 Result<Statement> Statement::prepare(const Connection& conn, std::string_view sql) {
   sqlite3_stmt* raw = nullptr;
@@ -193,6 +209,25 @@ Result<int> Statement::column_index(std::string_view name) const {
     if (ascii_iequal(column_name(i), name)) return i;
   }
   return Error(fmt::format("Invalid column name: {}", name));
+}
+
+void Statement::find_columns(std::span<const std::string_view> names,
+                             std::span<Result<int>> out) const {
+  std::vector<bool> found(names.size());
+  const int count = column_count();
+  for (int i = 0; i < count; ++i) {
+    const char* name = sqlite3_column_name(handle_, i);
+    if (name == nullptr) continue;
+    for (size_t k = 0; k < names.size(); ++k) {
+      if (!found[k] && ascii_iequal(name, names[k])) {
+        out[k] = i;
+        found[k] = true;
+      }
+    }
+  }
+  for (size_t k = 0; k < names.size(); ++k) {
+    if (!found[k]) out[k] = column_index(names[k]);
+  }
 }
 
 std::string Statement::type_error(int index) const {

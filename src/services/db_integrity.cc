@@ -32,30 +32,6 @@ constexpr std::string_view kTamperCountSql =
 
 constexpr std::string_view kSealRowSql = "SELECT hash, tamper_count FROM db_integrity WHERE id = 1";
 
-// Runs one statement to its end, with `params` bound.
-Status run(const db::Connection& conn, std::string_view sql,
-           std::initializer_list<db::Param> params = {}) {
-  auto stmt = db::Statement::prepare(conn, sql);
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
-  if (auto bound = stmt->bind(params); !bound) return bound;
-  for (;;) {
-    auto step = stmt->step();
-    if (!step) return std::unexpected(std::move(step.error()));
-    if (*step == db::Step::kDone) return {};
-  }
-}
-
-// The first column of the first row as an integer, or nothing when the query fails.
-std::optional<int64_t> single_i64(const db::Connection& conn, std::string_view sql) {
-  auto stmt = db::Statement::prepare(conn, sql);
-  if (!stmt) return std::nullopt;
-  auto step = stmt->step();
-  if (!step || *step != db::Step::kRow) return std::nullopt;
-  auto value = stmt->get_i64(0);
-  if (!value) return std::nullopt;
-  return *value;
-}
-
 [[noreturn]] void mac_failed() {
   std::fputs("HMAC-SHA256 failed\n", stderr);
   std::abort();
@@ -104,16 +80,12 @@ class Hmac {
 };
 
 bool has_rows(const db::Connection& conn, std::string_view count_sql) {
-  return single_i64(conn, count_sql).value_or(0) != 0;
+  return conn.query_i64(count_sql).value_or(0) != 0;
 }
 
 }  // namespace
 
-void pin_real_text_digits([[maybe_unused]] const db::Connection& conn) {
-#ifdef SQLITE_DBCONFIG_FP_DIGITS
-  sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_FP_DIGITS, 15, static_cast<int*>(nullptr));
-#endif
-}
+void pin_real_text_digits(const db::Connection& conn) { conn.set_real_text_digits(15); }
 
 std::string compute_db_hash(const db::Connection& conn) {
   const std::vector<uint8_t>& key = secrets().secret_3;
@@ -129,7 +101,7 @@ std::string compute_db_hash(const db::Connection& conn) {
 }
 
 Status store_db_hash(const db::Connection& conn, std::string_view hash) {
-  return run(conn, kStoreSql, {hash});
+  return conn.run(kStoreSql, {hash});
 }
 
 Status update_db_hash(const db::Connection& conn) {
@@ -142,12 +114,7 @@ bool verify_db_integrity(const db::Connection& conn) {
                      !has_rows(conn, "SELECT COUNT(*) FROM showrooms");
 
   // The counter is part of the row read but takes no part in the verdict.
-  std::optional<std::string> stored;
-  if (auto stmt = db::Statement::prepare(conn, kSealRowSql)) {
-    if (auto step = stmt->step(); step && *step == db::Step::kRow) {
-      if (auto hash = stmt->get_text(0)) stored = std::move(*hash);
-    }
-  }
+  auto stored = conn.query_text(kSealRowSql);
   if (!stored || (*stored != current && empty)) {
     (void)store_db_hash(conn, current);
     return true;
@@ -155,10 +122,10 @@ bool verify_db_integrity(const db::Connection& conn) {
   return *stored == current;
 }
 
-void bump_tamper_count(const db::Connection& conn) { (void)run(conn, kBumpSql); }
+void bump_tamper_count(const db::Connection& conn) { (void)conn.run(kBumpSql); }
 
 int64_t get_tamper_count(const db::Connection& conn) {
-  return single_i64(conn, kTamperCountSql).value_or(0);
+  return conn.query_i64(kTamperCountSql).value_or(0);
 }
 
 }  // namespace dovrel

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/trim.h"
 #include "services/machine_uid.h"
 
 namespace dovrel {
@@ -12,13 +13,6 @@ namespace dovrel {
 namespace {
 
 constexpr const char* kSources[] = {"/etc/machine-id", "/var/lib/dbus/machine-id"};
-
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view kBlank = " \t\n\r\f\v";
-  const size_t first = s.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kBlank) - first + 1);
-}
 
 }  // namespace
 

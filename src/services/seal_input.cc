@@ -9,41 +9,30 @@ namespace dovrel {
 
 namespace {
 
-// The one text value of a single-row query, or nothing when it fails.
-std::string single_text(const db::Connection& conn, std::string_view sql) {
-  auto stmt = db::Statement::prepare(conn, sql);
-  if (!stmt) return {};
-  auto step = stmt->step();
-  if (!step || *step != db::Step::kRow) return {};
-  const auto* text = sqlite3_column_text(stmt->handle(), 0);
-  if (text == nullptr) return {};
-  return std::string(reinterpret_cast<const char*>(text),
-                     static_cast<size_t>(sqlite3_column_bytes(stmt->handle(), 0)));
-}
-
 // One result row, its columns' storage classes read once (each lookup costs a call into
-// SQLite, and a column's class is not stable once it has been converted to text).
+// SQLite, and a column's class is not stable once it has been converted to text). Holds at
+// most kMaxColumns columns; join_rows refuses a query of more.
 class Row {
  public:
   static constexpr int kMaxColumns = 6;
 
-  Row(sqlite3_stmt* stmt, int columns) : stmt_(stmt) {
-    for (int i = 0; i < columns; ++i) types_[i] = sqlite3_column_type(stmt, i);
+  Row(const db::Statement& stmt, int columns) : stmt_(stmt) {
+    for (int i = 0; i < columns; ++i) types_[i] = stmt.type(i);
   }
 
-  bool null(int i) const { return types_[i] == SQLITE_NULL; }
+  bool null(int i) const { return types_[i] == db::ValueType::kNull; }
 
   // Appends column `i` (not NULL) as `||` renders it. Integers and whole-number reals below
   // 1e15 are written here: SQLite shows such a real with all its digits and ".0", whatever
   // its digit setting. Every other value takes SQLite's own text.
   void append(int i, std::string& out) const {
-    if (types_[i] == SQLITE_INTEGER) {
-      const fmt::format_int digits(sqlite3_column_int64(stmt_, i));
+    if (types_[i] == db::ValueType::kInteger) {
+      const fmt::format_int digits(stmt_.i64_value(i));
       out.append(digits.data(), digits.size());
       return;
     }
-    if (types_[i] == SQLITE_FLOAT) {
-      const double x = sqlite3_column_double(stmt_, i);
+    if (types_[i] == db::ValueType::kReal) {
+      const double x = stmt_.f64_value(i);
       if (std::fabs(x) < 1e15 && std::trunc(x) == x && !std::signbit(x)) {
         const fmt::format_int digits(static_cast<int64_t>(x));
         out.append(digits.data(), digits.size());
@@ -51,11 +40,7 @@ class Row {
         return;
       }
     }
-    const auto* text = sqlite3_column_text(stmt_, i);
-    if (text != nullptr) {
-      out.append(reinterpret_cast<const char*>(text),
-                 static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
-    }
+    out += stmt_.text_value(i);
   }
 
   // Appends column `i`, or `fallback` in place of NULL (the COALESCE of the query).
@@ -68,8 +53,8 @@ class Row {
   }
 
  private:
-  sqlite3_stmt* stmt_;
-  std::array<int, kMaxColumns> types_{};
+  const db::Statement& stmt_;
+  std::array<db::ValueType, kMaxColumns> types_{};
 };
 
 // GROUP_CONCAT's rules: a row whose concatenation is NULL is left out and gets no comma;
@@ -82,7 +67,8 @@ bool join_rows(const db::Connection& conn, std::string_view sql, RowFn row,
   constexpr size_t kPiece = 64 * 1024;
   auto stmt = db::Statement::prepare(conn, sql);
   if (!stmt) return false;
-  const int columns = sqlite3_column_count(stmt->handle());
+  const int columns = stmt->column_count();
+  if (columns > Row::kMaxColumns) return false;
   std::string out;
   out.reserve(kPiece + 1024);
   bool first = true;
@@ -92,7 +78,7 @@ bool join_rows(const db::Connection& conn, std::string_view sql, RowFn row,
     if (*step == db::Step::kDone) break;
     const size_t mark = out.size();
     if (!first) out += ',';
-    if (row(Row(stmt->handle(), columns), out)) {
+    if (row(Row(*stmt, columns), out)) {
       first = false;
     } else {
       out.resize(mark);
@@ -142,10 +128,6 @@ std::string table_text(const db::Connection& conn,
 }
 
 }  // namespace
-
-std::string seal_input_by_query(const db::Connection& conn) {
-  return single_text(conn, kShowroomsSealSql) + single_text(conn, kContractsSealSql);
-}
 
 std::string seal_input(const db::Connection& conn) {
   return table_text(conn, join_showrooms) + table_text(conn, join_contracts);

@@ -1,8 +1,9 @@
-// The bytes that the integrity seal digests, built two ways that must agree byte for byte.
+// The bytes that the integrity seal digests.
 //
-// The reference is the two GROUP_CONCAT queries, whose exact texts define the seal. The
-// fast form reads the same rows column by column and joins them here, which avoids
-// SQLite's formatting of every whole-number amount; the seal uses the fast form.
+// The two GROUP_CONCAT queries below define them by their exact texts. seal_input reads the
+// same rows column by column and joins them here, which avoids SQLite's formatting of every
+// whole-number amount; the tests and benchmarks run the queries themselves to prove that
+// both give the same bytes.
 #pragma once
 
 #include <functional>
@@ -23,10 +24,8 @@ inline constexpr std::string_view kContractsSealSql =
     "                COALESCE(paid_amount, 0) || COALESCE(remaining_amount, 0)\n"
     "            ), '') FROM contracts";
 
-// The seal input as the two queries above give it; a failing query contributes nothing.
-std::string seal_input_by_query(const db::Connection& conn);
-
-// The same bytes, joined row by row.
+// The seal input: the bytes the two queries above give, a failing query contributing
+// nothing, joined here row by row.
 std::string seal_input(const db::Connection& conn);
 
 using SealConsumer = std::function<void(std::string_view)>;

@@ -22,7 +22,7 @@
 #include <string>
 #include <system_error>
 
-#include "db/sqlite.h"
+#include "common/utf8.h"
 #include "services/base64.h"
 
 namespace dovrel {
@@ -173,7 +173,7 @@ Result<Secrets> decode_lines(const std::vector<std::string_view>& lines) {
   std::vector<uint8_t>* slots[] = {&s.secret_1, &s.secret_2, &s.secret_3};
   for (size_t i = 0; i < 3; ++i) {
     auto bytes = decode_secret_line(lines[i]);
-    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    if (!bytes) return Error(std::move(bytes.error()));
     *slots[i] = std::move(*bytes);
   }
   return s;
@@ -278,7 +278,7 @@ Status write_secrets(const std::filesystem::path& path, const Secrets& secrets,
       fmt::format("{}\n{}\n{}\n", base64_encode(secrets.secret_1), base64_encode(secrets.secret_2),
                   base64_encode(secrets.secret_3));
   auto sealed = encrypt(key, text);
-  if (!sealed) return std::unexpected(std::move(sealed.error()));
+  if (!sealed) return Error(std::move(sealed.error()));
   std::string file(kMagic);
   file += *sealed;
   if (auto written = replace_file(path, file); !written) {
@@ -295,7 +295,7 @@ Status init_secrets(const std::filesystem::path& dir, std::string_view machine_u
     Secrets s;
     for (auto* slot : {&s.secret_1, &s.secret_2, &s.secret_3}) {
       auto bytes = fresh_secret();
-      if (!bytes) return std::unexpected(std::move(bytes.error()));
+      if (!bytes) return Error(std::move(bytes.error()));
       *slot = std::move(*bytes);
     }
     if (auto written = write_secrets(path, s, machine_uid); !written) return written;
@@ -307,21 +307,21 @@ Status init_secrets(const std::filesystem::path& dir, std::string_view machine_u
 
   if (std::string_view(*file).starts_with(kMagic)) {
     auto text = decrypt(derive_key(machine_uid), *file);
-    if (!text) return std::unexpected(std::move(text.error()));
-    if (db::utf8_error(*text)) return Error("Invalid UTF-8 in secrets");
+    if (!text) return Error(std::move(text.error()));
+    if (utf8_error(*text)) return Error("Invalid UTF-8 in secrets");
     const auto lines = split_lines(*text);
     if (lines.size() < 3) return Error("Invalid secrets: expected 3 lines");
     auto s = decode_lines(lines);
-    if (!s) return std::unexpected(std::move(s.error()));
+    if (!s) return Error(std::move(s.error()));
     return install(std::move(*s));
   }
 
   // The older plain form: read it, then keep it only in the encrypted form.
-  if (db::utf8_error(*file)) return Error("Invalid UTF-8");
+  if (utf8_error(*file)) return Error("Invalid UTF-8");
   const auto lines = split_lines(*file);
   if (lines.size() < 3) return Error("Invalid secrets file: expected 3 lines");
   auto s = decode_lines(lines);
-  if (!s) return std::unexpected(std::move(s.error()));
+  if (!s) return Error(std::move(s.error()));
   if (auto written = write_secrets(path, *s, machine_uid); !written) return written;
   return install(std::move(*s));
 }

@@ -257,30 +257,5 @@ TEST_F(ContractQueries, CollectOfNoRowsIsEmpty) {
   EXPECT_TRUE(collect_contract_rows(stmt).empty());
 }
 
-struct I64Case {
-  const char* sql;
-  std::vector<int64_t> params;
-  Result<int64_t> expected;
-};
-
-TEST_F(ContractQueries, QueryI64) {
-  db::Connection conn = open_store(dir_.path());
-  const std::vector<I64Case> cases = {
-      {"SELECT 42", {}, 42},
-      {"SELECT ?1 + 1", {41}, 42},
-      {"SELECT 1 WHERE 0", {}, Error("Query returned no rows")},
-      {"SELECT 'x'", {}, Error("Invalid column type Text at index: 0, name: 'x'")},
-      {"SELECT NULL AS n", {}, Error("Invalid column type Null at index: 0, name: n")},
-      {"SELECT 1.5 AS r", {}, Error("Invalid column type Real at index: 0, name: r")},
-      {"SELECT ?1", {}, Error("Wrong number of parameters passed to query. Got 0, needed 1")},
-      {"SELECT abs(-9223372036854775807 - 1)", {}, Error("integer overflow")},
-  };
-  for (const I64Case& c : cases) {
-    db::Statement stmt = prepare(conn, c.sql);
-    auto got = c.params.empty() ? query_i64(stmt, {}) : query_i64(stmt, {c.params[0]});
-    EXPECT_EQ(got, c.expected) << c.sql;
-  }
-}
-
 }  // namespace
 }  // namespace dovrel

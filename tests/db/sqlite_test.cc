@@ -1,6 +1,13 @@
 #include "db/sqlite.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "common/utf8.h"
 
 namespace dovrel::db {
 namespace {
@@ -83,6 +90,156 @@ TEST(Sqlite, Utf8ErrorsAreDescribed) {
       {"\xc0\xaf", "invalid utf-8 sequence of 1 bytes from index 0"},      // overlong
   };
   for (const Case& c : cases) EXPECT_EQ(utf8_error(c.bytes), c.why) << c.bytes;
+}
+
+struct I64Case {
+  const char* sql;
+  std::vector<int64_t> params;
+  Result<int64_t> expected;
+};
+
+TEST(Sqlite, QueryI64) {
+  Connection conn = memory();
+  const std::vector<I64Case> cases = {
+      {"SELECT 42", {}, 42},
+      {"SELECT ?1 + 1", {41}, 42},
+      {"SELECT 1 WHERE 0", {}, Error("Query returned no rows")},
+      {"SELECT 'x'", {}, Error("Invalid column type Text at index: 0, name: 'x'")},
+      {"SELECT NULL AS n", {}, Error("Invalid column type Null at index: 0, name: n")},
+      {"SELECT 1.5 AS r", {}, Error("Invalid column type Real at index: 0, name: r")},
+      {"SELECT ?1", {}, Error("Wrong number of parameters passed to query. Got 0, needed 1")},
+      {"SELECT abs(-9223372036854775807 - 1)", {}, Error("integer overflow")},
+  };
+  for (const I64Case& c : cases) {
+    auto got = c.params.empty() ? conn.query_i64(c.sql) : conn.query_i64(c.sql, {c.params[0]});
+    EXPECT_EQ(got, c.expected) << c.sql;
+  }
+}
+
+TEST(Sqlite, QueryTextReadsOnlyAText) {
+  Connection conn = memory();
+  EXPECT_EQ(conn.query_text("SELECT ?1 || 'b'", {std::string_view("a")}), "ab");
+  EXPECT_EQ(conn.query_text("SELECT 7 AS n"),
+            Error("Invalid column type Integer at index: 0, name: n"));
+  EXPECT_EQ(conn.query_text("SELECT 'x' WHERE 0"), Error("Query returned no rows"));
+  EXPECT_EQ(conn.query_text("SELECT x FROM nope"), Error("no such table: nope"));
+}
+
+TEST(Sqlite, RunStepsToTheEndAndAnswersTheFirstFailure) {
+  Connection conn = memory();
+  ASSERT_TRUE(conn.run("CREATE TABLE t (a INTEGER NOT NULL)").has_value());
+  const std::vector<Param> three = {int64_t{1}, int64_t{2}, int64_t{3}};
+  ASSERT_TRUE(conn.run("INSERT INTO t VALUES (?1), (?2), (?3)", three).has_value());
+  EXPECT_EQ(conn.query_i64("SELECT SUM(a) FROM t"), 6);
+  EXPECT_EQ(conn.run("INSERT INTO nope VALUES (1)"), Error("no such table: nope"));
+  EXPECT_EQ(conn.run("INSERT INTO t VALUES (?1)"),
+            Error("Wrong number of parameters passed to query. Got 0, needed 1"));
+  EXPECT_EQ(conn.run("INSERT INTO t VALUES (NULL)"), Error("NOT NULL constraint failed: t.a"));
+  EXPECT_EQ(conn.query_i64("SELECT COUNT(*) FROM t"), 3);
+}
+
+TEST(Sqlite, ATextWithoutDataBindsNull) {
+  Connection conn = memory();
+  EXPECT_EQ(conn.query_text("SELECT typeof(?1)", {std::string_view{}}), "null");
+  EXPECT_EQ(conn.query_text("SELECT typeof(?1)", {std::string_view("")}), "text");
+  const std::string empty;
+  EXPECT_EQ(conn.query_text("SELECT typeof(?1)", {std::string_view(empty)}), "text");
+}
+
+TEST(Sqlite, ColumnIndexesAreThoseOfColumnIndex) {
+  Connection conn = memory();
+  auto stmt = Statement::prepare(conn, "SELECT 1 AS a, 2 AS B, 3 AS b, 4 AS \"Ä\"");
+  ASSERT_TRUE(stmt.has_value());
+  const std::array<std::string_view, 5> names = {"b", "A", "ä", "Ä", "missing"};
+  const auto indexes = stmt->column_indexes(names);
+  for (size_t k = 0; k < names.size(); ++k) {
+    EXPECT_EQ(indexes[k], stmt->column_index(names[k])) << names[k];
+  }
+  EXPECT_EQ(indexes[0], 1);
+  EXPECT_EQ(indexes[4], Error("Invalid column name: missing"));
+}
+
+TEST(Sqlite, UncheckedReadersGiveTheStorageClassAndSqlitesOwnText) {
+  Connection conn = memory();
+  auto stmt = Statement::prepare(conn, "SELECT 5, 2.5, 'x', NULL, CAST(X'41FF' AS TEXT)");
+  ASSERT_TRUE(stmt.has_value());
+  ASSERT_EQ(stmt->step().value(), Step::kRow);
+  const ValueType types[] = {ValueType::kInteger, ValueType::kReal, ValueType::kText,
+                             ValueType::kNull, ValueType::kText};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(stmt->type(i), types[i]) << i;
+  EXPECT_EQ(stmt->i64_value(0), 5);
+  EXPECT_EQ(stmt->f64_value(1), 2.5);
+  EXPECT_EQ(stmt->text_value(1), "2.5");
+  EXPECT_EQ(stmt->text_value(3), "");
+  EXPECT_EQ(stmt->text_value(4), "A\xff");  // not checked for UTF-8
+}
+
+// One row of `t` is written in the body, which then answers `fails`.
+struct TransactionCase {
+  OnFailure rule;
+  bool fails;
+  int64_t rows_kept;
+};
+
+TEST(Sqlite, TransactionKeepsOrUndoesAFailedBodyByItsRule) {
+  const TransactionCase cases[] = {
+      {OnFailure::kRollBack, false, 1},
+      {OnFailure::kRollBack, true, 0},
+      {OnFailure::kCommit, false, 1},
+      {OnFailure::kCommit, true, 1},
+  };
+  for (const TransactionCase& c : cases) {
+    for (const bool nested : {false, true}) {
+      Connection conn = memory();
+      ASSERT_TRUE(conn.run("CREATE TABLE t (a)").has_value());
+      if (nested) {
+        ASSERT_TRUE(conn.run("BEGIN").has_value());
+      }
+      bool ran_inside = false;
+      const Status got = conn.transaction("sp", c.rule, [&]() -> Status {
+        ran_inside = conn.in_transaction();
+        if (auto done = conn.run("INSERT INTO t VALUES (1)"); !done) return done;
+        if (c.fails) return Error("body failed");
+        return {};
+      });
+      const std::string label =
+          fmt::format("rule {} fails {} nested {}", static_cast<int>(c.rule), c.fails, nested);
+      EXPECT_TRUE(ran_inside) << label;
+      EXPECT_EQ(got, c.fails ? Status(Error("body failed")) : Status()) << label;
+      EXPECT_EQ(conn.in_transaction(), nested) << label;  // the caller's stays open
+      EXPECT_EQ(conn.query_i64("SELECT COUNT(*) FROM t"), c.rows_kept) << label;
+    }
+  }
+}
+
+TEST(Sqlite, TransactionWithAFailedCommitIsUndoneAndAnswersTheCommit) {
+  for (const OnFailure rule : {OnFailure::kRollBack, OnFailure::kCommit}) {
+    Connection conn = memory();
+    ASSERT_TRUE(conn.execute_script("PRAGMA foreign_keys=ON; CREATE TABLE p (id INTEGER PRIMARY "
+                                    "KEY); CREATE TABLE c (p REFERENCES p(id) DEFERRABLE "
+                                    "INITIALLY DEFERRED);")
+                    .has_value());
+    const Status got =
+        conn.transaction("sp", rule, [&] { return conn.run("INSERT INTO c VALUES (7)"); });
+    EXPECT_EQ(got, Error("FOREIGN KEY constraint failed"));
+    EXPECT_FALSE(conn.in_transaction());
+    EXPECT_EQ(conn.query_i64("SELECT COUNT(*) FROM c"), 0);
+  }
+}
+
+TEST(Sqlite, TransactionEndedBySqliteAnswersTheBodysError) {
+  for (const OnFailure rule : {OnFailure::kRollBack, OnFailure::kCommit}) {
+    Connection conn = memory();
+    ASSERT_TRUE(conn.run("CREATE TABLE t (a)").has_value());
+    const Status got = conn.transaction("sp", rule, [&]() -> Status {
+      (void)conn.run("INSERT INTO t VALUES (1)");
+      (void)conn.run("ROLLBACK");  // as SQLite does itself after a full disk
+      return Error("disk full");
+    });
+    EXPECT_EQ(got, Error("disk full"));
+    EXPECT_FALSE(conn.in_transaction());
+    EXPECT_EQ(conn.query_i64("SELECT COUNT(*) FROM t"), 0);
+  }
 }
 
 TEST(Sqlite, FailedOpenYieldsTheDatabaseError) {

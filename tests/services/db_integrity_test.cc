@@ -7,6 +7,7 @@
 #include "services/base64.h"
 #include "services/seal_input.h"
 #include "services_fixture.h"
+#include "support/seal_input_by_query.h"
 
 namespace dovrel {
 namespace {
@@ -18,6 +19,7 @@ using testing::insert_contract_row;
 using testing::open_store;
 using testing::query_text;
 using testing::sample_contract;
+using testing::seal_input_by_query;
 using testing::TempDir;
 
 class DbIntegrity : public ::testing::Test {

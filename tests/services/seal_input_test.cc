@@ -9,6 +9,7 @@
 
 #include "services/db_integrity.h"
 #include "services_fixture.h"
+#include "support/seal_input_by_query.h"
 
 namespace dovrel {
 namespace {
@@ -18,6 +19,7 @@ using testing::exec;
 using testing::insert_contract_row;
 using testing::open_store;
 using testing::sample_contract;
+using testing::seal_input_by_query;
 using testing::TempDir;
 
 class SealInput : public ::testing::Test {

@@ -5,8 +5,6 @@
 #include <string>
 #include <utility>
 
-#include <sqlite3.h>
-
 namespace dovrel {
 
 #define DOVREL_BASE_CONTRACT_QUERY                                                        \
@@ -62,40 +60,10 @@ constexpr std::array<std::string_view, 28> kColumns = {
 
 using ColumnIndexes = std::array<Result<int>, kColumns.size()>;
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Column positions depend on the statement only, so a list resolves them once for all rows.
-// Each wanted name takes the first column that matches it ignoring ASCII case, as
-// Statement::column_index does; one pass over the columns reads each name once. A name that
-// is missing keeps the database layer's error, reported when its field's turn comes.
-ColumnIndexes resolve_columns(const db::Statement& stmt) {
-  ColumnIndexes indexes;
-  std::array<bool, kColumns.size()> found{};
-  const int count = stmt.column_count();
-  for (int i = 0; i < count; ++i) {
-    const char* name = sqlite3_column_name(stmt.handle(), i);
-    if (name == nullptr) continue;
-    for (size_t k = 0; k < kColumns.size(); ++k) {
-      if (!found[k] && ascii_iequal(name, kColumns[k])) {
-        indexes[k] = i;
-        found[k] = true;
-      }
-    }
-  }
-  for (size_t k = 0; k < kColumns.size(); ++k) {
-    if (!found[k]) indexes[k] = stmt.column_index(kColumns[k]);
-  }
-  return indexes;
-}
+// A name that is missing keeps the database layer's error, reported when its field's turn
+// comes.
+ColumnIndexes resolve_columns(const db::Statement& stmt) { return stmt.column_indexes(kColumns); }
 
 constexpr std::array kIntegerFields = {&Contract::id, &Contract::serial_number,
                                        &Contract::showroom_id};
@@ -218,12 +186,6 @@ std::vector<Contract> collect_contract_rows(db::Statement& stmt) {
     contracts.push_back(std::move(*contract));
   }
   return contracts;
-}
-
-Result<int64_t> query_i64(db::Statement& stmt, std::initializer_list<db::Param> params) {
-  ResetOnExit reset(stmt);
-  if (auto row = first_row(stmt, params); !row) return Error(std::move(row.error()));
-  return stmt.get_i64(0);
 }
 
 }  // namespace dovrel

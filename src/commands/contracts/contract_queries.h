@@ -32,8 +32,4 @@ Result<Contract> query_contract_row(db::Statement& stmt, std::initializer_list<d
 // mapped is left out, and a step error ends the list with what was collected. Resets `stmt`.
 std::vector<Contract> collect_contract_rows(db::Statement& stmt);
 
-// Binds `params`, steps once and reads column 0 of the first row as an INTEGER. The statement
-// is reset before returning.
-Result<int64_t> query_i64(db::Statement& stmt, std::initializer_list<db::Param> params);
-
 }  // namespace dovrel

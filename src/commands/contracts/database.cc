@@ -1,7 +1,5 @@
 #include "commands/contracts/database.h"
 
-#include <sqlite3.h>
-
 namespace dovrel {
 
 const std::string_view kSchemaBatch =
@@ -67,8 +65,8 @@ Result<db::Connection> open_database(const std::filesystem::path& dir) {
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   auto conn = db::Connection::open(dir / kDatabaseFileName, kFlags);
   if (!conn) return conn;
-  sqlite3_extended_result_codes(conn->handle(), 1);
-  sqlite3_busy_timeout(conn->handle(), 5000);
+  conn->use_extended_result_codes();
+  conn->set_busy_timeout(5000);
   return conn;
 }
 

@@ -1,5 +1,7 @@
 #include "commands/contracts/db_state.h"
 
+#include <fmt/format.h>
+
 namespace dovrel {
 
 Result<ConnGuard> DbState::lock() {
@@ -18,5 +20,7 @@ ConnGuard::~ConnGuard() {
 }
 
 db::Connection& ConnGuard::conn() const { return state_->conn_; }
+
+std::string lock_error(std::string_view why) { return fmt::format("DB lock error: {}", why); }
 
 }  // namespace dovrel

@@ -3,6 +3,8 @@
 
 #include <exception>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/result.h"
@@ -37,7 +39,7 @@ class DbState {
   DbState(db::Connection conn, bool tampered) : conn_(std::move(conn)), tampered_(tampered) {}
 
   // Takes the lock. A broken lock fails with "poisoned lock: another task failed inside";
-  // the commands put "DB lock error: " before it.
+  // the commands answer lock_error() of it.
   Result<ConnGuard> lock();
 
   // True when the seal check at start-up failed; fixed for the whole run.
@@ -50,5 +52,8 @@ class DbState {
   db::Connection conn_;
   const bool tampered_;
 };
+
+// What a command answers when it cannot take the lock: "DB lock error: {why}".
+std::string lock_error(std::string_view why);
 
 }  // namespace dovrel

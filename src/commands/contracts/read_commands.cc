@@ -22,16 +22,14 @@ constexpr std::string_view kSearchCondition =
 // A count that cannot be run or read gives 0: the list is still worth returning.
 int64_t count_or_zero(const db::Connection& conn, std::string_view sql,
                       std::initializer_list<db::Param> params) {
-  auto stmt = db::Statement::prepare(conn, sql);
-  if (!stmt) return 0;
-  return query_i64(*stmt, params).value_or(0);
+  return conn.query_i64(sql, params).value_or(0);
 }
 
 }  // namespace
 
 Result<Contract> get_contract(DbState& state, int64_t id) {
   auto guard = state.lock();
-  if (!guard) return Error(fmt::format("DB lock error: {}", guard.error()));
+  if (!guard) return Error(lock_error(guard.error()));
   auto stmt = db::Statement::prepare(guard->conn(), kSingleContractQuery);
   if (!stmt) return Error(std::move(stmt.error()));
   return query_contract_row(*stmt, {id});
@@ -39,7 +37,7 @@ Result<Contract> get_contract(DbState& state, int64_t id) {
 
 Result<ContractList> search_contracts(DbState& state, std::string_view query) {
   auto guard = state.lock();
-  if (!guard) return Error(fmt::format("DB lock error: {}", guard.error()));
+  if (!guard) return Error(lock_error(guard.error()));
   const db::Connection& conn = guard->conn();
   // Not escaped: "%" and "_" in the query act as wildcards.
   const std::string pattern = fmt::format("%{}%", query);
@@ -58,7 +56,7 @@ Result<ContractList> search_contracts(DbState& state, std::string_view query) {
 
 Result<ContractList> get_contracts_list(DbState& state, int64_t offset, int64_t limit) {
   auto guard = state.lock();
-  if (!guard) return Error(fmt::format("DB lock error: {}", guard.error()));
+  if (!guard) return Error(lock_error(guard.error()));
   const db::Connection& conn = guard->conn();
   limit = std::clamp<int64_t>(limit, 1, 100);
   offset = std::max<int64_t>(offset, 0);

@@ -2,15 +2,20 @@
 
 #include <fmt/format.h>
 
-#include "db/sqlite.h"
-
 namespace dovrel {
+
+std::string current_showroom_query(std::string_view columns) {
+  return fmt::format("SELECT {} FROM showrooms ORDER BY id DESC LIMIT 1", columns);
+}
+
+Result<int64_t> current_showroom_id(const db::Connection& conn) {
+  return conn.query_i64(current_showroom_query("id"));
+}
 
 Result<std::optional<ShowroomInfo>> get_current_showroom(DbState& state) {
   auto guard = state.lock();
-  if (!guard) return Error(fmt::format("DB lock error: {}", guard.error()));
-  auto stmt = db::Statement::prepare(
-      guard->conn(), "SELECT name, address FROM showrooms ORDER BY id DESC LIMIT 1");
+  if (!guard) return Error(lock_error(guard.error()));
+  auto stmt = db::Statement::prepare(guard->conn(), current_showroom_query("name, address"));
   if (!stmt) return Error(std::move(stmt.error()));
   auto step = stmt->step();
   if (!step) return Error(std::move(step.error()));

@@ -1,8 +1,5 @@
 #include "commands/contracts/write_commands.h"
 
-#include <fmt/format.h>
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <iterator>
 #include <span>
@@ -10,6 +7,7 @@
 #include <vector>
 
 #include "commands/contracts/contract_queries.h"
+#include "commands/contracts/showroom_query.h"
 #include "services/db_integrity.h"
 
 namespace dovrel {
@@ -18,8 +16,6 @@ namespace {
 
 constexpr std::string_view kTamperedText =
     "Database integrity check failed. Please contact support.";
-
-constexpr std::string_view kCurrentShowroom = "SELECT id FROM showrooms ORDER BY id DESC LIMIT 1";
 
 constexpr std::string_view kNextSerial =
     "SELECT COALESCE(MAX(serial_number), 0) + 1 FROM contracts WHERE showroom_id = ?1";
@@ -55,8 +51,6 @@ constexpr std::string_view kUpdate =
 
 constexpr std::string_view kDelete = "DELETE FROM contracts WHERE id = ?1";
 
-std::string lock_error(const std::string& why) { return fmt::format("DB lock error: {}", why); }
-
 // The 18 texts and the three amounts the clerk enters, in field order: the values that
 // both the insert and the update bind, after and before their own parameters. The texts are
 // views into `c`, which must outlive the statement's binding.
@@ -70,31 +64,6 @@ std::vector<db::Param> entered_values(const Contract& c) {
       c.remaining_amount};
 }
 
-// Prepares `sql`, binds `params` and steps it to its end.
-Status execute(const db::Connection& conn, std::string_view sql,
-               std::span<const db::Param> params) {
-  auto stmt = db::Statement::prepare(conn, sql);
-  if (!stmt) return Error(std::move(stmt.error()));
-  if (auto bound = stmt->bind(params); !bound) return bound;
-  for (;;) {
-    auto step = stmt->step();
-    if (!step) return Error(std::move(step.error()));
-    if (*step == db::Step::kDone) return {};
-  }
-}
-
-Status execute(const db::Connection& conn, std::string_view sql,
-               std::initializer_list<db::Param> params) {
-  return execute(conn, sql, std::span<const db::Param>(params.begin(), params.size()));
-}
-
-Result<int64_t> query_integer(const db::Connection& conn, std::string_view sql,
-                              std::initializer_list<db::Param> params) {
-  auto stmt = db::Statement::prepare(conn, sql);
-  if (!stmt) return Error(std::move(stmt.error()));
-  return query_i64(*stmt, params);
-}
-
 Result<Contract> read_back(const db::Connection& conn, int64_t id) {
   auto stmt = db::Statement::prepare(conn, kSingleContractQuery);
   if (!stmt) return Error(std::move(stmt.error()));
@@ -103,7 +72,7 @@ Result<Contract> read_back(const db::Connection& conn, int64_t id) {
 
 // The showroom's next serial number: one above its highest, 1 when it has none.
 Result<int64_t> next_serial(const db::Connection& conn, int64_t showroom_id) {
-  return query_integer(conn, kNextSerial, {showroom_id});
+  return conn.query_i64(kNextSerial, {showroom_id});
 }
 
 // The seal renewal's failure is not reported: the change stands, and a stale seal is what the
@@ -115,27 +84,9 @@ void renew_seal(const db::Connection& conn) { (void)update_db_hash(conn); }
 // without its seal would be taken for tampering at every later start. Whatever `body` did is
 // committed, its failures included, as if each statement had committed on its own; only a
 // failed commit undoes the change, and is returned. Inside a caller's transaction it nests.
-// Some errors make SQLite roll back the whole transaction itself (a full disk, an I/O error,
-// RAISE(ROLLBACK)); the body's own error is then the answer, not the failing commit's.
 template <class Body>
 auto sealed_change(const db::Connection& conn, Body body) -> decltype(body()) {
-  const bool outermost = sqlite3_get_autocommit(conn.handle()) != 0;
-  if (auto begun = execute(conn, outermost ? "BEGIN IMMEDIATE" : "SAVEPOINT sealed_change", {});
-      !begun) {
-    return Error(std::move(begun.error()));
-  }
-  auto result = body();
-  if (!result && sqlite3_get_autocommit(conn.handle()) != 0) return result;
-  if (auto done = execute(conn, outermost ? "COMMIT" : "RELEASE sealed_change", {}); !done) {
-    if (outermost) {
-      (void)execute(conn, "ROLLBACK", {});
-    } else {
-      (void)execute(conn, "ROLLBACK TO sealed_change", {});
-      (void)execute(conn, "RELEASE sealed_change", {});
-    }
-    return Error(std::move(done.error()));
-  }
-  return result;
+  return conn.transaction("sealed_change", db::OnFailure::kCommit, body);
 }
 
 }  // namespace
@@ -150,14 +101,14 @@ Result<Contract> create_contract(DbState& state, const Contract& contract) {
     if (amount < 0.0) return Error("Invalid amount: cannot be negative");
   }
   return sealed_change(conn, [&]() -> Result<Contract> {
-    auto showroom = query_integer(conn, kCurrentShowroom, {});
+    auto showroom = current_showroom_id(conn);
     if (!showroom) return Error("No showroom registered. Please register first.");
     auto serial = next_serial(conn, *showroom);
     if (!serial) return Error(std::move(serial.error()));
 
     std::vector<db::Param> params = {*serial, *showroom};
     std::ranges::move(entered_values(contract), std::back_inserter(params));
-    auto inserted = execute(conn, kInsert, params);
+    auto inserted = conn.run(kInsert, params);
     if (!inserted) return Error(std::move(inserted.error()));
 
     auto stored = read_back(conn, conn.last_insert_rowid());
@@ -177,7 +128,7 @@ Result<Contract> update_contract(DbState& state, const Contract& contract) {
   return sealed_change(conn, [&]() -> Result<Contract> {
     std::vector<db::Param> params = entered_values(contract);
     params.emplace_back(*contract.id);
-    auto updated = execute(conn, kUpdate, params);
+    auto updated = conn.run(kUpdate, params);
     if (!updated) return Error(std::move(updated.error()));
 
     // An id that names no contract changed nothing and ends here with "Query returned no rows".
@@ -195,7 +146,7 @@ Status delete_contract(DbState& state, int64_t id) {
   const db::Connection& conn = guard->conn();
 
   return sealed_change(conn, [&]() -> Status {
-    if (auto deleted = execute(conn, kDelete, {id}); !deleted) return deleted;
+    if (auto deleted = conn.run(kDelete, {id}); !deleted) return deleted;
     renew_seal(conn);  // also when no row matched
     return {};
   });
@@ -206,7 +157,7 @@ Result<int64_t> get_next_serial(DbState& state) {
   if (!guard) return Error(lock_error(guard.error()));
   const db::Connection& conn = guard->conn();
 
-  auto showroom = query_integer(conn, kCurrentShowroom, {});
+  auto showroom = current_showroom_id(conn);
   if (!showroom) return Error("No showroom registered.");
   return next_serial(conn, *showroom);
 }
