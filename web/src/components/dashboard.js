@@ -99,16 +99,16 @@ function amountText(value) {
 function rowHtml(c) {
   const id = escapeText(c.id);
   return `<tr class="table-row">
-  <td class="px-4 py-3 font-medium">${escapeText(c.serial_number)}</td>
+  <td class="px-4 py-3 font-medium whitespace-nowrap">${escapeText(c.serial_number)}</td>
   <td class="px-4 py-3 font-mono text-xs" dir="ltr">${escapeText(c.vehicle_chassis_no)}</td>
   <td class="px-4 py-3">${escapeText(c.seller_name)}</td>
   <td class="px-4 py-3">${escapeText(c.buyer_name)}</td>
-  <td class="px-4 py-3 text-xs text-gray-500">${escapeText(c.created_at)}</td>
-  <td class="px-4 py-3 font-medium">${escapeText(amountText(c.total_amount))}</td>
-  <td class="px-4 py-3 text-center">
+  <td class="px-4 py-3 text-xs text-gray-500 whitespace-nowrap">${escapeText(c.created_at)}</td>
+  <td class="px-4 py-3 font-medium whitespace-nowrap">${escapeText(amountText(c.total_amount))}</td>
+  <td class="px-4 py-3 text-center whitespace-nowrap">
     <button type="button" class="print-btn bg-primary-600 hover:bg-primary-700 text-white text-xs font-medium px-3 py-1 rounded" data-id="${id}" title="${t('dashboard.view_contract')}">${t('dashboard.view')}</button>
   </td>
-  <td class="px-4 py-3 text-center">
+  <td class="px-4 py-3 text-center whitespace-nowrap">
     <div class="flex items-center justify-center gap-2">
       <button type="button" class="edit-btn text-gray-600 hover:text-gray-700 text-xs font-medium" data-id="${id}" title="${t('dashboard.edit')}">${ICON_EDIT}</button>
       <button type="button" class="delete-btn text-red-600 hover:text-red-700 text-xs font-medium" data-id="${id}" title="${t('dashboard.delete')}">${ICON_DELETE}</button>
