@@ -3,9 +3,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,9 +14,9 @@
 #include "commands/contracts/database.h"
 #include "commands/contracts/db_state.h"
 #include "db/sqlite.h"
-#include "services/secrets.h"
 #include "shell/state_registry.h"
 #include "support/contract_array.h"
+#include "support/test_secrets.h"
 
 namespace dovrel {
 namespace {
@@ -85,16 +82,7 @@ json form_record(std::string_view tag = "1") {
 }
 
 // The write commands renew the seal, which needs the process-wide secrets.
-void install_secrets_once() {
-  static const bool installed = [] {
-    std::string dir = (std::filesystem::temp_directory_path() / "dovrel-channel-XXXXXX");
-    if (mkdtemp(dir.data()) == nullptr) return false;
-    const bool ok = init_secrets(dir, "channel-test-machine").has_value();
-    std::filesystem::remove_all(dir);
-    return ok;
-  }();
-  ASSERT_TRUE(installed);
-}
+void install_secrets_once() { ASSERT_TRUE(testing_support::ensure_secrets().has_value()); }
 
 class ChannelTest : public ::testing::Test {
  protected:

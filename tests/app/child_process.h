@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace dovrel::testing {
 
 struct Captured {
@@ -39,13 +41,8 @@ inline std::string slurp(const std::filesystem::path& path) {
 // `body`, whose return value is its exit status.
 template <class Body>
 Captured run_in_child(const EnvChanges& env, Body body) {
-  char pattern[] = "/tmp/dovrel-child-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    ADD_FAILURE() << "mkdtemp failed";
-    return {};
-  }
-  const std::filesystem::path dir = pattern;
-  const auto out_path = dir / "out", err_path = dir / "err";
+  const testing_support::TempDir dir("dovrel-child");
+  const auto out_path = dir.path() / "out", err_path = dir.path() / "err";
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -73,7 +70,6 @@ Captured run_in_child(const EnvChanges& env, Body body) {
   }
   result.out = slurp(out_path);
   result.err = slurp(err_path);
-  std::filesystem::remove_all(dir);
   return result;
 }
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -14,28 +14,23 @@
 #include "commands/contracts/database.h"
 #include "commands/contracts/db_state.h"
 #include "db/sqlite.h"
+#include "support/temp_dir.h"
 
 namespace dovrel::testing {
 
-// A fresh directory that is removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dovrel-store-XXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
+using TempDir = testing_support::TempDir;
 
- private:
-  std::filesystem::path path_;
-};
+// The value of `result`, which the helper cannot go on without. A helper that returns a value
+// cannot use ASSERT_*, so a failure is recorded with `what` and the cause, and an exception
+// ends the test body there (GoogleTest reports it) before the missing value is used.
+template <class T>
+T must(Result<T> result, std::string_view what) {
+  if (!result) {
+    ADD_FAILURE() << what << ": " << result.error();
+    throw std::runtime_error(std::string(what) + " failed");
+  }
+  return std::move(*result);
+}
 
 inline void exec(db::Connection& conn, std::string_view sql) {
   auto status = conn.execute_script(sql);
@@ -44,11 +39,10 @@ inline void exec(db::Connection& conn, std::string_view sql) {
 
 // Opens `dir`/contracts.db the way the start does: schema, then the seal table.
 inline db::Connection open_store(const std::filesystem::path& dir) {
-  auto conn = open_database(dir);
-  EXPECT_TRUE(conn.has_value()) << conn.error();
-  EXPECT_TRUE(run_schema(*conn).has_value());
-  EXPECT_TRUE(run_seal_table_script(*conn).has_value());
-  return std::move(*conn);
+  db::Connection conn = must(open_database(dir), "open_database");
+  EXPECT_TRUE(run_schema(conn).has_value());
+  EXPECT_TRUE(run_seal_table_script(conn).has_value());
+  return conn;
 }
 
 // A `contracts` table as a file changed from outside might hold it: same columns, no types
@@ -56,9 +50,8 @@ inline db::Connection open_store(const std::filesystem::path& dir) {
 // leaves it as it is. `constraints` is added to the table's definition.
 inline db::Connection open_relaxed_store(const std::filesystem::path& dir,
                                          std::string_view constraints = "") {
-  auto conn = open_database(dir);
-  EXPECT_TRUE(conn.has_value()) << conn.error();
-  exec(*conn,
+  db::Connection conn = must(open_database(dir), "open_database");
+  exec(conn,
        "CREATE TABLE contracts (id INTEGER PRIMARY KEY AUTOINCREMENT, serial_number, "
        "showroom_id, legal_owner_name, seller_name, seller_id_number, seller_id_issuing_place, "
        "seller_phone, seller_address, buyer_name, buyer_id_number, buyer_id_issuing_place, "
@@ -66,18 +59,18 @@ inline db::Connection open_relaxed_store(const std::filesystem::path& dir,
        "vehicle_model, vehicle_color, vehicle_engine_no, vehicle_chassis_no, total_amount, "
        "paid_amount, remaining_amount, created_at, updated_at" +
            std::string(constraints) + ")");
-  EXPECT_TRUE(run_schema(*conn).has_value());
-  EXPECT_TRUE(run_seal_table_script(*conn).has_value());
-  return std::move(*conn);
+  EXPECT_TRUE(run_schema(conn).has_value());
+  EXPECT_TRUE(run_seal_table_script(conn).has_value());
+  return conn;
 }
 
 inline int64_t add_showroom(db::Connection& conn, std::string_view hwid, std::string_view name,
                             std::string_view address) {
-  auto stmt = db::Statement::prepare(
-      conn, "INSERT INTO showrooms (hwid, name, address) VALUES (?1, ?2, ?3)");
-  EXPECT_TRUE(stmt.has_value());
-  EXPECT_TRUE(stmt->bind({hwid, name, address}).has_value());
-  EXPECT_EQ(stmt->step().value(), db::Step::kDone);
+  auto stmt = must(db::Statement::prepare(
+                       conn, "INSERT INTO showrooms (hwid, name, address) VALUES (?1, ?2, ?3)"),
+                   "prepare");
+  EXPECT_TRUE(stmt.bind({hwid, name, address}).has_value());
+  EXPECT_EQ(stmt.step().value(), db::Step::kDone);
   return conn.last_insert_rowid();
 }
 
@@ -112,41 +105,43 @@ inline Contract sample_contract(std::string_view tag = "1") {
 // Inserts `c` as a row of `showroom_id` with `serial`, straight through SQL; returns its id.
 inline int64_t insert_contract_row(db::Connection& conn, int64_t showroom_id, int64_t serial,
                                    const Contract& c) {
-  auto stmt = db::Statement::prepare(
-      conn,
-      "INSERT INTO contracts (serial_number, showroom_id, legal_owner_name, seller_name, "
-      "seller_id_number, seller_id_issuing_place, seller_phone, seller_address, buyer_name, "
-      "buyer_id_number, buyer_id_issuing_place, buyer_phone, buyer_address, "
-      "vehicle_registration_no, vehicle_category, vehicle_type, vehicle_model, vehicle_color, "
-      "vehicle_engine_no, vehicle_chassis_no, total_amount, paid_amount, remaining_amount) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, "
-      "?19, ?20, ?21, ?22, ?23)");
-  EXPECT_TRUE(stmt.has_value()) << stmt.error();
-  auto bound = stmt->bind({serial,
-                           showroom_id,
-                           c.legal_owner_name,
-                           c.seller_name,
-                           c.seller_id_number,
-                           c.seller_id_issuing_place,
-                           c.seller_phone,
-                           c.seller_address,
-                           c.buyer_name,
-                           c.buyer_id_number,
-                           c.buyer_id_issuing_place,
-                           c.buyer_phone,
-                           c.buyer_address,
-                           c.vehicle_registration_no,
-                           c.vehicle_category,
-                           c.vehicle_type,
-                           c.vehicle_model,
-                           c.vehicle_color,
-                           c.vehicle_engine_no,
-                           c.vehicle_chassis_no,
-                           c.total_amount,
-                           c.paid_amount,
-                           c.remaining_amount});
+  auto stmt = must(
+      db::Statement::prepare(
+          conn,
+          "INSERT INTO contracts (serial_number, showroom_id, legal_owner_name, seller_name, "
+          "seller_id_number, seller_id_issuing_place, seller_phone, seller_address, buyer_name, "
+          "buyer_id_number, buyer_id_issuing_place, buyer_phone, buyer_address, "
+          "vehicle_registration_no, vehicle_category, vehicle_type, vehicle_model, vehicle_color, "
+          "vehicle_engine_no, vehicle_chassis_no, total_amount, paid_amount, remaining_amount) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, "
+          "?18, "
+          "?19, ?20, ?21, ?22, ?23)"),
+      "prepare");
+  auto bound = stmt.bind({serial,
+                          showroom_id,
+                          c.legal_owner_name,
+                          c.seller_name,
+                          c.seller_id_number,
+                          c.seller_id_issuing_place,
+                          c.seller_phone,
+                          c.seller_address,
+                          c.buyer_name,
+                          c.buyer_id_number,
+                          c.buyer_id_issuing_place,
+                          c.buyer_phone,
+                          c.buyer_address,
+                          c.vehicle_registration_no,
+                          c.vehicle_category,
+                          c.vehicle_type,
+                          c.vehicle_model,
+                          c.vehicle_color,
+                          c.vehicle_engine_no,
+                          c.vehicle_chassis_no,
+                          c.total_amount,
+                          c.paid_amount,
+                          c.remaining_amount});
   EXPECT_TRUE(bound.has_value()) << bound.error();
-  auto step = stmt->step();
+  auto step = stmt.step();
   EXPECT_TRUE(step.has_value()) << step.error();
   return conn.last_insert_rowid();
 }

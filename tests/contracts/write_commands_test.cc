@@ -11,6 +11,7 @@
 #include "services/db_integrity.h"
 #include "services/secrets.h"
 #include "store_fixture.h"
+#include "support/test_secrets.h"
 
 namespace dovrel {
 namespace {
@@ -28,12 +29,8 @@ using testing::with_conn;
 constexpr const char* kTampered = "Database integrity check failed. Please contact support.";
 constexpr const char* kLockError = "DB lock error: poisoned lock: another task failed inside";
 
-// The seal needs the process-wide secrets; they are installed once per test process.
-void ensure_secrets() {
-  static TempDir* dir = new TempDir;  // kept until the process ends
-  static const bool ready = init_secrets(dir->path(), "store-test-machine").has_value();
-  ASSERT_TRUE(ready);
-}
+// The seal needs the process-wide secrets.
+void ensure_secrets() { ASSERT_TRUE(testing_support::ensure_secrets().has_value()); }
 
 std::string text_of(const db::Connection& conn, std::string_view sql) {
   auto stmt = db::Statement::prepare(conn, sql);

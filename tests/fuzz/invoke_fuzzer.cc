@@ -10,13 +10,11 @@
 // one never; every answer is JSON text; a rejection is a JSON string; a contract reply reads
 // back through the record reader; a list reply keeps its bounds.
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,6 +32,7 @@
 #include "shell/permissions.h"
 #include "shell/service.h"
 #include "shell/state_registry.h"
+#include "support/test_secrets.h"
 
 namespace {
 
@@ -161,10 +160,9 @@ void run_router(shell::StateRegistry& registry, std::string_view message) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The seal of every write needs the process-wide secrets.
-  char dir[] = "/tmp/dovrel-fuzz-XXXXXX";
-  if (mkdtemp(dir) == nullptr) finding("mkdtemp failed");
-  if (auto ready = init_secrets(dir, "fuzz-machine"); !ready) finding("secrets", ready.error());
-  std::filesystem::remove_all(dir);
+  if (auto ready = dovrel::testing_support::ensure_secrets(); !ready) {
+    finding("secrets", ready.error());
+  }
 
   g_world = new World;
   g_world->intact.manage(std::make_unique<DbState>(seeded_database(), false));

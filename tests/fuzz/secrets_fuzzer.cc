@@ -10,7 +10,6 @@
 // Besides the sanitizers it checks: a failed read never changes the file; an encrypted file is
 // never rewritten; a plain file that reads cleanly is replaced by an encrypted one that opens
 // under this machine's key.
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,12 +22,13 @@
 
 #include "services/secrets.h"
 #include "support/secrets_file_codec.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 constexpr std::string_view kUid = "fuzz-machine-0123456789abcdef";
 
-std::filesystem::path* g_dir = nullptr;
+dovrel::testing_support::TempDir* g_dir = nullptr;
 
 [[noreturn]] void finding(std::string_view what) {
   std::fprintf(stderr, "FINDING: %.*s\n", static_cast<int>(what.size()), what.data());
@@ -51,13 +51,9 @@ void write_all(const std::filesystem::path& path, std::string_view data) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // A memory-backed folder where there is one: every clean plain file is rewritten and synced.
-  std::string pattern =
-      (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                 : std::filesystem::temp_directory_path()) /
-      "dovrel-secrets-fuzz-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) finding("mkdtemp failed");
-  g_dir = new std::filesystem::path(pattern);
-  std::atexit([] { std::filesystem::remove_all(*g_dir); });
+  g_dir = new dovrel::testing_support::TempDir("dovrel-secrets-fuzz",
+                                               dovrel::testing_support::memory_temp_root());
+  std::atexit([] { delete g_dir; });
   return 0;
 }
 
@@ -73,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     file = std::string(rest);
   }
-  const auto path = *g_dir / "secrets.bin";
+  const auto path = g_dir->path() / "secrets.bin";
   write_all(path, file);
 
-  auto status = dovrel::init_secrets(*g_dir, kUid);
+  auto status = dovrel::init_secrets(g_dir->path(), kUid);
   const std::string after = read_all(path);
   const bool clean = status.has_value() || status.error() == "Secrets already initialized";
   const bool encrypted_form =

@@ -13,11 +13,15 @@
 #include <iostream>
 #include <string>
 
-#include "contracts/store_fixture.h"
-#include "services/secrets.h"
+#include "support/temp_dir.h"
+#include "support/test_secrets.h"
 
 namespace dovrel::reliability {
 namespace {
+
+using testing_support::ensure_secrets;
+using testing_support::memory_temp_root;
+using testing_support::TempDir;
 
 double env_number(const char* name, double fallback) {
   const char* value = std::getenv(name);
@@ -26,9 +30,8 @@ double env_number(const char* name, double fallback) {
 
 TEST(Load, ManyContractsAndMixedCallsLoseNothingAndAnswerWellFormed) {
   // A memory-backed folder where there is one: the load is on the program, not on the disk.
-  setenv("TMPDIR", std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp", 0);
-  dovrel::testing::TempDir secrets_dir, db_dir;
-  ASSERT_TRUE(init_secrets(secrets_dir.path(), "load-machine").has_value());
+  const TempDir db_dir("dovrel-load", memory_temp_root());
+  ASSERT_TRUE(ensure_secrets().has_value());
 
   LoadOptions options;
   options.dir = db_dir.path();

@@ -24,7 +24,7 @@ using testing::TempDir;
 
 class DbIntegrity : public ::testing::Test {
  protected:
-  void SetUp() override { testing::ensure_secrets(); }
+  void SetUp() override { ASSERT_TRUE(testing_support::ensure_secrets().has_value()); }
 
   // Two showrooms, three contracts, sealed.
   db::Connection sealed_store() { return sealed_store(dir_.path()); }

@@ -24,7 +24,7 @@ using testing::TempDir;
 
 class SealInput : public ::testing::Test {
  protected:
-  void SetUp() override { testing::ensure_secrets(); }
+  void SetUp() override { ASSERT_TRUE(testing_support::ensure_secrets().has_value()); }
 };
 
 TEST_F(SealInput, IsEmptyForEmptyTables) {

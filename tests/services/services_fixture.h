@@ -10,17 +10,9 @@
 #include "contracts/store_fixture.h"
 #include "db/sqlite.h"
 #include "services/secrets.h"
+#include "support/test_secrets.h"
 
 namespace dovrel::testing {
-
-// Installs secrets once per process; later calls find them installed.
-inline void ensure_secrets() {
-  TempDir dir;
-  auto status = init_secrets(dir.path(), "seal-test-machine");
-  if (!status) {
-    ASSERT_EQ(status.error(), "Secrets already initialized");
-  }
-}
 
 // HMAC-SHA256 of `input` keyed with the third secret, Base64 by OpenSSL's own encoder.
 inline std::string expected_seal(std::string_view input) {

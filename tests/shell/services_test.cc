@@ -8,6 +8,7 @@
 #include "shell/app_info_service.h"
 #include "shell/key_value_store.h"
 #include "shell/opener_service.h"
+#include "support/temp_dir.h"
 
 namespace dovrel::shell {
 namespace {
@@ -80,13 +81,9 @@ TEST(OpenerService, OpensOnlyAddressesWithinItsScope) {
 class KeyValueStoreTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/dovrel-kv-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
     setenv("XDG_DATA_HOME", root.c_str(), 1);
     attach_fresh();
   }
-  void TearDown() override { std::filesystem::remove_all(root); }
 
   void attach_fresh() {
     store = std::make_unique<KeyValueStoreService>();
@@ -100,7 +97,8 @@ class KeyValueStoreTest : public testing::Test {
     return out.value.get<std::int64_t>();
   }
 
-  std::filesystem::path root;
+  const testing_support::TempDir home{"dovrel-kv"};
+  const std::filesystem::path& root = home.path();
   std::unique_ptr<KeyValueStoreService> store;
 };
 
