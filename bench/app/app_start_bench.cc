@@ -223,16 +223,18 @@ std::string brotli(std::string_view text) {
 }
 
 // The program's own configuration, with the probe granted and its page-world module served.
-shell::AppContext probed_context(shell::PageTable pages) {
+Result<shell::AppContext> probed_context(shell::PageTable pages) {
   static const std::string page_probe = brotli(page_probe_module());
   pages.pages.emplace(kPageProbePath, page_probe);
-  shell::AppContext context = build_app_context(std::move(pages));
+  auto built = build_app_context(std::move(pages));
+  if (!built) return built;
+  shell::AppContext context = std::move(*built);
   auto catalogue = shell::permission_catalogue();
   catalogue.push_back(
       {"probe:default", "probe", {"painted", "capture", "native", "finish"}, {}, {}});
   context.capabilities[0].permissions.push_back("probe:default");
   auto grants = shell::resolve_capabilities(catalogue, context.capabilities);
-  if (!grants) throw std::runtime_error(grants.error());
+  if (!grants) return Error(std::move(grants.error()));
   context.grants = std::move(*grants);
   return context;
 }

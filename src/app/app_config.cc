@@ -1,7 +1,5 @@
 #include "app/app_config.h"
 
-#include <stdexcept>
-
 #include "app/identity.h"
 #include "app/window_icon.h"
 
@@ -54,7 +52,7 @@ shell::Capability main_capability() {
 
 }  // namespace
 
-shell::AppContext build_app_context(shell::PageTable pages) {
+Result<shell::AppContext> build_app_context(shell::PageTable pages) {
   shell::AppContext context;
   context.identity = {std::string(kProductName), std::string(kVersion),
                       std::string(kAppIdentifier)};
@@ -63,7 +61,7 @@ shell::AppContext build_app_context(shell::PageTable pages) {
   context.window_icon = {16, 16, kWindowIconRgba};
   context.capabilities = {main_capability()};
   auto grants = shell::resolve_capabilities(shell::permission_catalogue(), context.capabilities);
-  if (!grants) throw std::runtime_error(grants.error());
+  if (!grants) return Error(std::move(grants.error()));
   context.grants = std::move(*grants);
   context.pages = std::move(pages);
   return context;

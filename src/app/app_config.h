@@ -1,6 +1,7 @@
 // The application's compiled-in configuration.
 #pragma once
 
+#include "common/result.h"
 #include "shell/app_context.h"
 #include "shell/page_table.h"
 
@@ -8,7 +9,7 @@ namespace dovrel {
 
 // The whole configuration around `pages`: identity, the window "main", the content security
 // policy, the window icon and the granted service operations. Reads nothing at run time.
-// Throws std::runtime_error when the configuration cannot be made.
-shell::AppContext build_app_context(shell::PageTable pages);
+// Fails with the permission resolver's text when a capability names an unknown permission.
+Result<shell::AppContext> build_app_context(shell::PageTable pages);
 
 }  // namespace dovrel

@@ -2,13 +2,12 @@
 
 #include <pthread.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <optional>
 
 #include <fmt/format.h>
+
+#include "common/fatal.h"
 
 namespace dovrel {
 
@@ -22,18 +21,14 @@ struct Job {
 
 void* run_job(void* data) {
   auto& job = *static_cast<Job*>(data);
-  try {
-    job.result = job.build(std::move(job.pages));
-  } catch (const std::exception& error) {
-    std::fprintf(stderr,
-                 "the generated application configuration failed while it was being created: %s\n",
-                 error.what());
-    std::_Exit(101);
-  } catch (...) {
-    std::fputs("the generated application configuration failed while it was being created\n",
-               stderr);
-    std::_Exit(101);
+  auto built = job.build(std::move(job.pages));
+  if (!built) {
+    fatal(
+        fmt::format("the generated application configuration failed while it was being created: {}",
+                    built.error()),
+        FatalEnd::kExitNow, 101);
   }
+  job.result = std::move(*built);
   return nullptr;
 }
 

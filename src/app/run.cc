@@ -1,24 +1,13 @@
 #include "app/run.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "app/app_config.h"
 #include "app/command_channel.h"
 #include "app/config_thread.h"
 #include "app/embedded_pages.h"
 #include "app/setup_app.h"
+#include "common/fatal.h"
 
 namespace dovrel {
-
-namespace {
-
-[[noreturn]] void fail(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  std::exit(101);
-}
-
-}  // namespace
 
 shell::Builder program_builder() {
   shell::Builder builder;
@@ -34,10 +23,10 @@ void run() {
   shell::Builder builder = program_builder();
 
   auto context = build_on_config_thread(build_app_context, embedded_pages());
-  if (!context) fail(context.error());
+  if (!context) fatal(context.error(), FatalEnd::kExit, 101);
 
   if (auto ran = builder.run(std::move(*context)); !ran) {
-    fail("error while running the application: " + ran.error());
+    fatal("error while running the application: " + ran.error(), FatalEnd::kExit, 101);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "app/app_data_setup.h"
 #include "commands/contracts/database.h"
 #include "commands/contracts/db_state.h"
+#include "common/fatal.h"
 #include "services/db_integrity.h"
 #include "services/machine_uid.h"
 #include "services/secrets.h"
@@ -19,28 +20,27 @@ namespace dovrel {
 
 namespace {
 
-[[noreturn]] void fatal(std::string_view what, std::string_view cause) {
-  fmt::print(stderr, "{}: {}\n", what, cause);
-  std::fflush(stderr);
-  std::exit(1);
+// A step of the start that failed: "<step's text>: <cause>", exit status 1.
+[[noreturn]] void stop(std::string_view what, std::string_view cause) {
+  fatal(fmt::format("{}: {}", what, cause), FatalEnd::kExit, 1);
 }
 
 }  // namespace
 
 Status setup_app(shell::App& app) {
   const auto dir = app.app_data_dir();
-  if (!dir) fatal("No app data dir", kNoDataFolderCause);
+  if (!dir) stop("No app data dir", kNoDataFolderCause);
   if (auto made = create_app_data_dir(*dir); !made) {
-    fatal("Failed to create app data dir", made.error());
+    stop("Failed to create app data dir", made.error());
   }
 
   const std::string machine_uid = machine_uid_or_fallback();
   if (auto ready = init_secrets(*dir, machine_uid); !ready) return ready;
 
   auto conn = open_database(*dir);
-  if (!conn) fatal("Failed to open database", conn.error());
+  if (!conn) stop("Failed to open database", conn.error());
   if (auto schema = run_schema(*conn); !schema) {
-    fatal("Failed to initialize database", schema.error());
+    stop("Failed to initialize database", schema.error());
   }
   (void)run_seal_table_script(*conn);
 

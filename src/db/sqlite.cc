@@ -98,15 +98,12 @@ Status Connection::run(std::string_view sql, std::span<const Param> params) cons
 
 namespace {
 
-// Prepares, binds and steps once; the statement is ready at its first row.
+// Prepares `sql` and steps it to its first row.
 Result<Statement> first_row(const Connection& conn, std::string_view sql,
                             std::initializer_list<Param> params) {
   auto stmt = Statement::prepare(conn, sql);
   if (!stmt) return stmt;
-  if (auto bound = stmt->bind(params); !bound) return Error(std::move(bound.error()));
-  auto step = stmt->step();
-  if (!step) return Error(std::move(step.error()));
-  if (*step == Step::kDone) return Error("Query returned no rows");
+  if (auto row = stmt->first_row(params); !row) return Error(std::move(row.error()));
   return stmt;
 }
 
@@ -195,6 +192,14 @@ Result<Step> Statement::step() {
 }
 
 void Statement::reset() { sqlite3_reset(handle_); }
+
+Status Statement::first_row(std::initializer_list<Param> params) {
+  if (auto bound = bind(params); !bound) return bound;
+  auto stepped = step();
+  if (!stepped) return Error(std::move(stepped.error()));
+  if (*stepped == Step::kDone) return Error("Query returned no rows");
+  return {};
+}
 
 int Statement::column_count() const { return sqlite3_column_count(handle_); }
 

@@ -129,6 +129,10 @@ class Statement {
   Result<Step> step();
   void reset();
 
+  // Binds `params` and steps once; success means the first row is ready. No row fails with
+  // "Query returned no rows". The single-row readers start with it.
+  Status first_row(std::initializer_list<Param> params);
+
   int column_count() const;
   std::string column_name(int index) const;
 

@@ -5,11 +5,10 @@
 #include <openssl/params.h>
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "common/fatal.h"
 #include "services/base64.h"
 #include "services/seal_input.h"
 #include "services/secrets.h"
@@ -32,11 +31,6 @@ constexpr std::string_view kTamperCountSql =
 
 constexpr std::string_view kSealRowSql = "SELECT hash, tamper_count FROM db_integrity WHERE id = 1";
 
-[[noreturn]] void mac_failed() {
-  std::fputs("HMAC-SHA256 failed\n", stderr);
-  std::abort();
-}
-
 // Streaming HMAC-SHA256. It cannot fail for SHA-256 with any key; if OpenSSL still refuses,
 // the process stops rather than store a wrong seal.
 class Hmac {
@@ -52,21 +46,22 @@ class Hmac {
     static const uint8_t kNoKey = 0;
     if (!ctx_ ||
         EVP_MAC_init(ctx_.get(), key.empty() ? &kNoKey : key.data(), key.size(), params) != 1) {
-      mac_failed();
+      fatal("HMAC-SHA256 failed", FatalEnd::kAbort);
     }
   }
 
   void update(std::string_view data) {
     if (EVP_MAC_update(ctx_.get(), reinterpret_cast<const uint8_t*>(data.data()), data.size()) !=
         1) {
-      mac_failed();
+      fatal("HMAC-SHA256 failed", FatalEnd::kAbort);
     }
   }
 
   std::vector<uint8_t> final() {
     std::vector<uint8_t> out(EVP_MAX_MD_SIZE);
     size_t len = 0;
-    if (EVP_MAC_final(ctx_.get(), out.data(), &len, out.size()) != 1) mac_failed();
+    if (EVP_MAC_final(ctx_.get(), out.data(), &len, out.size()) != 1)
+      fatal("HMAC-SHA256 failed", FatalEnd::kAbort);
     out.resize(len);
     return out;
   }

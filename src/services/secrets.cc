@@ -22,6 +22,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/fatal.h"
 #include "common/utf8.h"
 #include "services/base64.h"
 
@@ -49,11 +50,6 @@ constexpr std::string_view kDecryptionFailed =
 
 using Key = std::array<uint8_t, kKeySize>;
 
-[[noreturn]] void fatal(std::string_view message) {
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-  std::abort();
-}
-
 // The oldest queued OpenSSL error, or a general word when the library queued none.
 std::string openssl_error() {
   const unsigned long code = ERR_get_error();
@@ -70,10 +66,10 @@ std::string os_error(int err) { return std::system_category().message(err); }
 Key derive_key(std::string_view machine_uid) {
   std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr),
                                                         &EVP_KDF_free);
-  if (!kdf) fatal("HKDF expansion failed");
+  if (!kdf) fatal("HKDF expansion failed", FatalEnd::kAbort);
   std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> ctx(EVP_KDF_CTX_new(kdf.get()),
                                                                 &EVP_KDF_CTX_free);
-  if (!ctx) fatal("HKDF expansion failed");
+  if (!ctx) fatal("HKDF expansion failed", FatalEnd::kAbort);
   char digest[] = "SHA256";
   std::string ikm(machine_uid);
   std::string salt(kKdfSalt);
@@ -87,7 +83,7 @@ Key derive_key(std::string_view machine_uid) {
   };
   Key key{};
   if (EVP_KDF_derive(ctx.get(), key.data(), key.size(), params) != 1) {
-    fatal("HKDF expansion failed");
+    fatal("HKDF expansion failed", FatalEnd::kAbort);
   }
   return key;
 }
@@ -328,7 +324,7 @@ Status init_secrets(const std::filesystem::path& dir, std::string_view machine_u
 
 const Secrets& secrets() {
   const Secrets* s = g_secrets.load(std::memory_order_acquire);
-  if (s == nullptr) fatal("Secrets not initialized");
+  if (s == nullptr) fatal("Secrets not initialized", FatalEnd::kAbort);
   return *s;
 }
 

@@ -13,7 +13,7 @@ namespace {
 const shell::CallOrigin kMain{"main", true};
 
 TEST(AppConfig, IdentityAndTheMainWindow) {
-  shell::AppContext c = build_app_context({});
+  shell::AppContext c = build_app_context({}).value();
   EXPECT_EQ(c.identity.product_name, "Dovrel");
   EXPECT_EQ(c.identity.version, "1.0.5");
   EXPECT_EQ(c.identity.identifier, "com.dovrel.app");
@@ -38,7 +38,7 @@ TEST(AppConfig, IdentityAndTheMainWindow) {
 }
 
 TEST(AppConfig, PolicyTextAndItsModuleHashesOnHtml) {
-  shell::AppContext c = build_app_context({});
+  shell::AppContext c = build_app_context({}).value();
   const std::string base =
       "default-src 'self'; style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
       "font-src 'self' https://fonts.gstatic.com; script-src 'self'; img-src 'self' data:; "
@@ -138,7 +138,7 @@ TEST(AppConfig, TheTableOf114GrantedOperations) {
   }
   ASSERT_EQ(wanted.size(), 114u);
 
-  shell::AppContext c = build_app_context({});
+  shell::AppContext c = build_app_context({}).value();
   const auto& rows = c.grants.rows();
   ASSERT_EQ(rows.size(), 114u);
   std::set<std::string> got;
@@ -157,7 +157,7 @@ TEST(AppConfig, TheTableOf114GrantedOperations) {
 }
 
 TEST(AppConfig, RefusesWhatTheTableLacksAndGrantsNothingElsewhere) {
-  shell::AppContext c = build_app_context({});
+  shell::AppContext c = build_app_context({}).value();
   for (const char* command : {"plugin:window|set_title", "plugin:window|maximize",
                               "plugin:window|destroy", "plugin:webview|create_webview",
                               "plugin:shell|execute", "plugin:fs|read_file", "get_next_serial"}) {
@@ -168,7 +168,7 @@ TEST(AppConfig, RefusesWhatTheTableLacksAndGrantsNothingElsewhere) {
 }
 
 TEST(AppConfig, OpenerScopeIsWebMailAndPhone) {
-  shell::AppContext c = build_app_context({});
+  shell::AppContext c = build_app_context({}).value();
   EXPECT_EQ(c.grants.scope("opener"),
             (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
   EXPECT_TRUE(c.grants.scope("window").empty());
@@ -178,7 +178,7 @@ TEST(AppConfig, KeepsThePageTable) {
   shell::PageTable pages;
   pages.script_hashes = {"sha256-x"};
   pages.page_hashes["/index.html"] = {};
-  shell::AppContext c = build_app_context(pages);
+  shell::AppContext c = build_app_context(pages).value();
   EXPECT_EQ(c.pages.script_hashes, pages.script_hashes);
   EXPECT_EQ(c.pages.page_hashes.size(), 1u);
 }

@@ -2,8 +2,6 @@
 
 #include <pthread.h>
 
-#include <stdexcept>
-
 #include <gtest/gtest.h>
 
 namespace dovrel {
@@ -12,7 +10,7 @@ namespace {
 std::size_t seen_stack = 0;
 std::string seen_name;
 
-shell::AppContext recording_builder(shell::PageTable pages) {
+Result<shell::AppContext> recording_builder(shell::PageTable pages) {
   pthread_attr_t attr;
   pthread_getattr_np(pthread_self(), &attr);
   pthread_attr_getstacksize(&attr, &seen_stack);
@@ -26,8 +24,8 @@ shell::AppContext recording_builder(shell::PageTable pages) {
   return context;
 }
 
-shell::AppContext failing_builder(shell::PageTable) {
-  throw std::runtime_error("Permission x:default not found");
+Result<shell::AppContext> failing_builder(shell::PageTable) {
+  return Error("Permission x:default not found");
 }
 
 TEST(ConfigThread, BuildsOnAThreadWithAnEightMebibyteStack) {

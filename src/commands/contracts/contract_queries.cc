@@ -152,15 +152,6 @@ class ResetOnExit {
   db::Statement& stmt_;
 };
 
-// Binds and steps once; success means a row is ready.
-Status first_row(db::Statement& stmt, std::initializer_list<db::Param> params) {
-  if (auto bound = stmt.bind(params); !bound) return bound;
-  auto step = stmt.step();
-  if (!step) return Error(std::move(step.error()));
-  if (*step == db::Step::kDone) return Error("Query returned no rows");
-  return {};
-}
-
 }  // namespace
 
 Result<Contract> contract_from_row(const db::Statement& row) {
@@ -169,7 +160,7 @@ Result<Contract> contract_from_row(const db::Statement& row) {
 
 Result<Contract> query_contract_row(db::Statement& stmt, std::initializer_list<db::Param> params) {
   ResetOnExit reset(stmt);
-  if (auto row = first_row(stmt, params); !row) return Error(std::move(row.error()));
+  if (auto row = stmt.first_row(params); !row) return Error(std::move(row.error()));
   return contract_from_row(stmt);
 }
 
