@@ -1,5 +1,6 @@
 #include "commands/contracts/write_commands.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -331,6 +332,46 @@ TEST_F(WriteCommands, ErrorsThatEndTheTransactionPassThrough) {
   EXPECT_EQ(seal(), "stale");
   EXPECT_EQ(rows(), "1");
   EXPECT_EQ(get_contract(*state_, *a.id).value(), a);
+}
+
+// A seal store that fails on its own leaves the change standing and answers as usual. One after
+// which SQLite rolled the whole transaction back has undone the change: the caller gets the
+// store's error, not the failing commit's "no transaction is active".
+TEST_F(WriteCommands, SealStoreFailures) {
+  for (const bool rollback : {false, true}) {
+    SCOPED_TRACE(rollback ? "ROLLBACK" : "ABORT");
+    sql("DELETE FROM contracts");
+    const Contract a = create_ok(sample_contract("a"));
+    const Contract b = create_ok(sample_contract("b"));
+    stale_seal();
+    sql(
+        fmt::format("CREATE TRIGGER no_seal BEFORE INSERT ON db_integrity BEGIN SELECT "
+                    "RAISE({}, 'seal refused'); END;",
+                    rollback ? "ROLLBACK" : "ABORT"));
+    Contract change = a;
+    change.seller_name = "changed";
+    auto created = create_contract(*state_, sample_contract("c"));
+    auto updated = update_contract(*state_, change);
+    auto deleted = delete_contract(*state_, *b.id);
+    if (rollback) {
+      EXPECT_EQ(created.error(), "seal refused");
+      EXPECT_EQ(updated.error(), "seal refused");
+      EXPECT_EQ(deleted.error(), "seal refused");
+      EXPECT_EQ(rows(), "2");
+      EXPECT_EQ(get_contract(*state_, *a.id).value(), a);
+      EXPECT_EQ(get_contract(*state_, *b.id).value(), b);
+    } else {
+      ASSERT_TRUE(created.has_value()) << created.error();
+      EXPECT_EQ(updated.value().seller_name, "changed");
+      EXPECT_TRUE(deleted.has_value()) << deleted.error();
+      EXPECT_EQ(rows(), "2");
+      EXPECT_EQ(get_contract(*state_, *created->id).value(), *created);
+      EXPECT_EQ(get_contract(*state_, *b.id).error(), "Query returned no rows");
+    }
+    with_conn(*state_, [](db::Connection& c) { EXPECT_NE(sqlite3_get_autocommit(c.handle()), 0); });
+    EXPECT_EQ(seal(), "stale");
+    sql("DROP TRIGGER no_seal");
+  }
 }
 
 // A failed read-back is returned; the inserted row stays and the seal is not renewed.

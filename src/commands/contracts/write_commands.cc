@@ -76,8 +76,14 @@ Result<int64_t> next_serial(const db::Connection& conn, int64_t showroom_id) {
 }
 
 // The seal renewal's failure is not reported: the change stands, and a stale seal is what the
-// next start-up check finds.
-void renew_seal(const db::Connection& conn) { (void)update_db_hash(conn); }
+// next start-up check finds. Unless SQLite rolled the whole transaction back on it (a full disk,
+// an I/O error, RAISE(ROLLBACK)): the change is gone then, and the seal store's error is the
+// answer.
+Status renew_seal(const db::Connection& conn) {
+  auto renewed = update_db_hash(conn);
+  if (!renewed && !conn.in_transaction()) return renewed;
+  return {};
+}
 
 // Runs `body` (a change, its read-back and the seal renewal) as one transaction, so that a
 // process that dies between the change and the renewal leaves neither: a change committed
@@ -113,7 +119,7 @@ Result<Contract> create_contract(DbState& state, const Contract& contract) {
 
     auto stored = read_back(conn, conn.last_insert_rowid());
     if (!stored) return stored;
-    renew_seal(conn);
+    if (auto sealed = renew_seal(conn); !sealed) return Error(std::move(sealed.error()));
     return stored;
   });
 }
@@ -134,7 +140,7 @@ Result<Contract> update_contract(DbState& state, const Contract& contract) {
     // An id that names no contract changed nothing and ends here with "Query returned no rows".
     auto stored = read_back(conn, *contract.id);
     if (!stored) return stored;
-    renew_seal(conn);
+    if (auto sealed = renew_seal(conn); !sealed) return Error(std::move(sealed.error()));
     return stored;
   });
 }
@@ -147,8 +153,7 @@ Status delete_contract(DbState& state, int64_t id) {
 
   return sealed_change(conn, [&]() -> Status {
     if (auto deleted = conn.run(kDelete, {id}); !deleted) return deleted;
-    renew_seal(conn);  // also when no row matched
-    return {};
+    return renew_seal(conn);  // also when no row matched
   });
 }
 
