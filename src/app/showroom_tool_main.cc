@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/app_data_setup.h"
@@ -28,6 +29,8 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: dovrel-showroom register --name NAME --address ADDRESS\n"
     "       dovrel-showroom show\n";
+
+constexpr std::string_view kNoShowroom = "No showroom registered.";
 
 constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
@@ -112,13 +115,21 @@ int register_command(const std::vector<std::string_view>& args) {
 
 int show_command(const std::vector<std::string_view>& args) {
   if (!args.empty()) return usage(fmt::format("unknown argument '{}'", args.front()));
+  // Showing creates nothing: where the program's database does not exist yet, no showroom is
+  // registered. Any other trouble with the path is left to the open to report.
+  if (auto where = shell::app_data_dir(kAppIdentifier)) {
+    std::error_code ec;
+    if (!std::filesystem::exists(*where / kDatabaseFileName, ec) && !ec) {
+      return fail(kNoShowroom);
+    }
+  }
   auto dir = data_dir();
   if (!dir) return fail(dir.error());
   auto conn = open_program_database(*dir);
   if (!conn) return fail(conn.error());
   auto current = current_showroom(*conn);
   if (!current) return fail(current.error());
-  if (!*current) return fail("No showroom registered.");
+  if (!*current) return fail(kNoShowroom);
   const ShowroomRow& row = **current;
   fmt::print("Showroom {}\nName: {}\nAddress: {}\nRegistered: {}\n", row.id, row.name, row.address,
              row.created_at);

@@ -93,11 +93,25 @@ TEST_F(ShowroomTool, RegisteringAgainUpdatesTheSameRow) {
   EXPECT_TRUE(seal_holds());
 }
 
+// Showing only reads: on a computer with no data, or with a data folder but no database yet,
+// it creates nothing.
 TEST_F(ShowroomTool, ShowWithoutAShowroomFails) {
   const Captured run = tool({"show"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "dovrel-showroom: No showroom registered.\n");
+  EXPECT_FALSE(std::filesystem::exists(dir()));
+
+  std::filesystem::create_directory(dir());
+  const Captured in_empty = tool({"show"});
+  EXPECT_EQ(in_empty.exit_code, 1);
+  EXPECT_EQ(in_empty.err, "dovrel-showroom: No showroom registered.\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir()));
+
+  open();  // a database without any showroom
+  const Captured no_row = tool({"show"});
+  EXPECT_EQ(no_row.exit_code, 1);
+  EXPECT_EQ(no_row.err, "dovrel-showroom: No showroom registered.\n");
 }
 
 TEST_F(ShowroomTool, RefusesATamperedDatabaseAndLeavesItAsItIs) {
