@@ -6,6 +6,7 @@
 // It works on the same data directory, secrets and database as the program. Exit status:
 // 0 done, 1 refused or failed, 2 wrong usage.
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -148,4 +149,7 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace dovrel
 
-int main(int argc, char** argv) { return dovrel::run(argc, argv); }
+int main(int argc, char** argv) {
+  ::umask(077);  // the data directory and the database files it creates are the user's alone
+  return dovrel::run(argc, argv);
+}

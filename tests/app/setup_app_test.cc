@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "child_process.h"
@@ -123,6 +124,37 @@ TEST(SetupApp, LaterStartsUseWhatExistsAsItIs) {
   EXPECT_EQ(text_of(conn, "SELECT hash FROM db_integrity"), seal);
   EXPECT_EQ(text_of(conn, "SELECT COUNT(*) FROM contracts"), "1");
   EXPECT_EQ(text_of(conn, "SELECT name FROM showrooms"), "Showroom");
+}
+
+// A data directory that an earlier start left open to others (or that another program made)
+// is closed at the next start: the directory 0700, nothing below it open to group or others.
+// A link is left alone, and so is what it points to.
+TEST(SetupApp, AnOpenDirectoryIsClosedAtTheNextStart) {
+  TempDir home;
+  const auto dir = home.path() / "com.dovrel.app";
+  ASSERT_EQ(start(home.path()).out, "ok tampered=0\n");
+  std::filesystem::create_directories(dir / "webview" / "storage");
+  std::ofstream(dir / "webview" / "storage" / "local.db") << "x";
+  std::ofstream(home.path() / "elsewhere") << "x";
+  std::filesystem::create_symlink(home.path() / "elsewhere", dir / "webview" / "link");
+  const struct {
+    std::filesystem::path path;
+    mode_t open, closed;
+  } entries[] = {
+      {dir, 0755, 0700},
+      {dir / "contracts.db", 0644, 0600},
+      {dir / "secrets.bin", 0666, 0600},
+      {dir / "webview", 0777, 0700},
+      {dir / "webview" / "storage", 0751, 0700},
+      {dir / "webview" / "storage" / "local.db", 0604, 0600},
+      {home.path() / "elsewhere", 0644, 0644},
+  };
+  for (const auto& e : entries) ASSERT_EQ(::chmod(e.path.c_str(), e.open), 0) << e.path;
+
+  const Captured again = start(home.path());
+  EXPECT_EQ(again.out, "ok tampered=0\n");
+  EXPECT_EQ(again.err, "");
+  for (const auto& e : entries) EXPECT_EQ(mode_of(e.path), e.closed) << e.path;
 }
 
 TEST(SetupApp, TamperedDatabaseWarnsAtEveryStartWithARisingCount) {

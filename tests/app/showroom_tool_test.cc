@@ -1,5 +1,6 @@
 // Runs the built dovrel-showroom with its own data folder, as a clerk would.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -82,6 +83,27 @@ TEST_F(ShowroomTool, RegistersThisMachinesShowroomUnderTheSeal) {
   EXPECT_EQ(shown.exit_code, 0);
   EXPECT_TRUE(shown.out.starts_with("Showroom 1\nName: معرض النور\nAddress: بغداد\nRegistered: "))
       << shown.out;
+}
+
+// The tool may be the first to make the data directory: it and the database files are the
+// user's alone under the usual mask of a session, and a directory left open is closed.
+TEST_F(ShowroomTool, KeepsTheDataDirectoryPrivate) {
+  const mode_t old = ::umask(022);
+  const auto mode = [](const std::filesystem::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+  };
+  ASSERT_EQ(tool({"register", "--name", "Mine", "--address", "Basra"}).exit_code, 0);
+  EXPECT_EQ(mode(dir()), 0700u);
+  for (const char* name : {"contracts.db", "secrets.bin"}) EXPECT_EQ(mode(dir() / name), 0600u);
+
+  ASSERT_EQ(::chmod(dir().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((dir() / "contracts.db").c_str(), 0644), 0);
+  ASSERT_EQ(tool({"register", "--name", "Mine", "--address", "Erbil"}).exit_code, 0);
+  EXPECT_EQ(mode(dir()), 0700u);
+  EXPECT_EQ(mode(dir() / "contracts.db"), 0600u);
+  ::umask(old);
 }
 
 TEST_F(ShowroomTool, RegisteringAgainUpdatesTheSameRow) {

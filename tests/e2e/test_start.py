@@ -1,5 +1,6 @@
 """The start of the program and the services' page scripts, end to end."""
 import os
+import stat
 import time
 import unittest
 
@@ -23,6 +24,41 @@ class Start(E2ETestCase):
         self.assertTrue(names <= {"contracts.db", "contracts.db-wal", "contracts.db-shm",
                                   "secrets.bin", "webview"}, names)
 
+
+    def open_entries(self):
+        """Every entry of the data directory, itself included, open to group or others."""
+        found = []
+        for root, dirs, files in os.walk(self.data_dir):
+            for path in [root] + [os.path.join(root, name) for name in dirs + files]:
+                mode = os.lstat(path).st_mode
+                if not stat.S_ISLNK(mode) and mode & 0o077:
+                    found.append((os.path.relpath(path, self.data_home), oct(mode & 0o777)))
+        return found
+
+    def test_the_data_directory_is_private_whichever_program_starts_first(self):
+        old = os.umask(0o022)  # a desktop session's usual mask
+        self.addCleanup(os.umask, old)
+        run = self.start()
+        self.assertEqual(run.invoke("get_next_serial"), ("err", "No showroom registered."))
+        self.register_showroom()
+        self.assertEqual(run.invoke("get_next_serial"), ("ok", 1))
+        self.assertIn("webview", os.listdir(self.data_dir))
+        self.assertEqual(stat.S_IMODE(os.stat(self.data_dir).st_mode), 0o700)
+        for name in ("contracts.db", "contracts.db-wal", "contracts.db-shm", "secrets.bin"):
+            self.assertEqual(stat.S_IMODE(os.stat(os.path.join(self.data_dir, name)).st_mode),
+                             0o600, name)
+        self.assertEqual(self.open_entries(), [])
+        run.stop()
+
+        # What an earlier start left open is closed at the next one.
+        for root, dirs, files in os.walk(self.data_dir):
+            os.chmod(root, 0o755)
+            for name in files:
+                os.chmod(os.path.join(root, name), 0o644)
+        self.assertNotEqual(self.open_entries(), [])
+        run = self.start()
+        self.assertEqual(run.invoke("get_next_serial"), ("ok", 1))
+        self.assertEqual(self.open_entries(), [])
 
 class OpenerLinks(E2ETestCase):
     def install_recording_handler(self):
