@@ -1,10 +1,10 @@
-// Entry module of the pages: language state and `t`, the router that loads the screens on first
-// use, the language toggle, the loading and error cards, and the start of the pages.
+// Entry module of the pages: the router that loads the screens on first use, the language
+// toggle, the loading and error cards, and the start of the pages. The language state, `t` and
+// `escapeText` live in text.js, which the build keeps inside this module.
 import './styles.css';
-import { translations } from './i18n.js';
+import { currentLanguage, setLanguage, t } from './text.js';
 
-let currentLang = 'ar';
-let dictionary = translations.ar;
+export { t };
 
 let currentScreen = 'dashboard';
 let currentParams = {};
@@ -15,30 +15,6 @@ const screens = new Map([
   ['contract-form', () => import('./components/contract-form.js')],
   ['contract-preview', () => import('./components/contract-preview.js')],
 ]);
-
-/** Text of a dotted key in the current language, or the key itself when it leads to nothing. */
-export function t(key) {
-  let value = dictionary;
-  for (const part of String(key).split('.')) {
-    // Only own members of a group count: a text has no members, and neither has Object.prototype.
-    if (value === null || typeof value !== 'object' || !Object.hasOwn(value, part)) return key;
-    value = value[part];
-  }
-  return value;
-}
-
-/**
- * Markup showing `value` as text: a false value gives ''; "&", "<", ">" and the no-break space
- * become character references, quotation marks stay (not for attribute values).
- */
-export function escapeText(value) {
-  if (!value) return '';
-  return String(value)
-    .replace(/&/g, '&amp;')
-    .replace(/</g, '&lt;')
-    .replace(/>/g, '&gt;')
-    .replace(/\u00a0/g, '&nbsp;');
-}
 
 function mount() {
   return document.getElementById('app');
@@ -98,10 +74,10 @@ export async function appNavigate(screen, params = {}) {
 
 /** Switches Arabic/English and draws the current screen again with its last parameters. */
 export function appToggleLang() {
-  currentLang = currentLang === 'ar' ? 'en' : 'ar';
-  dictionary = translations[currentLang];
+  const next = currentLanguage() === 'ar' ? 'en' : 'ar';
+  setLanguage(next);
   // The page stays right to left in both languages; only `lang` follows.
-  document.documentElement.lang = currentLang;
+  document.documentElement.lang = next;
   return appNavigate(currentScreen, currentParams);
 }
 

@@ -1,5 +1,5 @@
 // Contract form: enters a new contract or edits a stored one.
-import { t } from '../main.js';
+import { t } from '../text.js';
 import { getContract, getNextSerial, createContract, updateContract } from '../api.js';
 
 const QUICK_AMOUNTS = [250, 500, 1000, 10000, 100000, 1000000];

@@ -1,6 +1,6 @@
 // Printable contract: one Arabic A4 sheet with a toolbar that never prints.
 // The sheet's texts are fixed Arabic in either language; only the toolbar is translated.
-import { t, escapeText } from '../main.js';
+import { t, escapeText } from '../text.js';
 import { getContract } from '../api.js';
 
 const CATEGORY_NAMES = new Map([

@@ -1,5 +1,5 @@
 // Dashboard: showroom line, search, the paged contract list and the row actions.
-import { t, escapeText } from '../main.js';
+import { t, escapeText } from '../text.js';
 import { getContractsList, searchContracts, deleteContract, getCurrentShowroom } from '../api.js';
 import { openUrl } from '../opener/index.js';
 

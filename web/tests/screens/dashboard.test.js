@@ -1,7 +1,6 @@
 // @vitest-environment jsdom
 import { describe, it, expect, vi, beforeEach, afterEach } from 'vitest';
 
-vi.mock('../../src/main.js', () => import('./support.js'));
 vi.mock('../../src/api.js', () => ({
   getContractsList: vi.fn(),
   searchContracts: vi.fn(),

@@ -1,28 +1,6 @@
-// Test stand-ins for the entry module: the real dictionary with a switchable language, and the
-// text escape defined as the markup a detached element shows for the value as its text.
-import { translations } from '../../src/i18n.js';
-
-let lang = 'en';
-
-export function setLang(code) {
-  lang = code;
-}
-
-export function t(key) {
-  let value = translations[lang];
-  for (const part of key.split('.')) {
-    if (value === null || typeof value !== 'object' || !Object.hasOwn(value, part)) return key;
-    value = value[part];
-  }
-  return value;
-}
-
-export function escapeText(value) {
-  if (!value) return '';
-  const element = document.createElement('div');
-  element.textContent = String(value);
-  return element.innerHTML;
-}
+// Helpers of the screen tests. The screens use the real `t` and `escapeText`; `setLang` is the
+// real language switch, so a test picks the language the screen is drawn in.
+export { setLanguage as setLang } from '../../src/text.js';
 
 // Lets pending promise callbacks (replies, awaited confirmations) run.
 export async function settle() {
