@@ -43,7 +43,7 @@ function creditLineHtml() {
   const { label, url, name } = credit();
   if (!label && !url && !name) return '';
   return `<div class="mt-6 text-center text-xs text-gray-400">
-      <button type="button" class="hover:text-primary-600 transition-colors underline bg-transparent border-none cursor-pointer p-0">${escapeText(label)}</button>
+      <button type="button" id="credit-link" class="hover:text-primary-600 transition-colors underline bg-transparent border-none cursor-pointer p-0">${escapeText(label)}</button>
       <span class="mx-2">—</span>
       <span>${escapeText(name)}</span>
     </div>`;
@@ -236,7 +236,7 @@ export async function render() {
     .addEventListener('click', () => window.appNavigate('contract-form'));
   const search = document.getElementById('search-input');
   search.addEventListener('input', () => runSearch(search.value));
-  app.querySelector('main > div:last-child > button')?.addEventListener('click', () => {
+  document.getElementById('credit-link')?.addEventListener('click', () => {
     const { url } = credit();
     if (url) openUrl(url);
   });
