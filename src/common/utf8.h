@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,11 +21,20 @@ inline std::optional<std::string> utf8_error(std::string_view bytes) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
   size_t i = 0;
+  // Much stored text is all ASCII (numbers, Latin names, chassis numbers): its leading ASCII
+  // is passed eight bytes at a time, while no byte has its high bit set.
+  for (uint64_t word; i + sizeof word <= n; i += sizeof word) {
+    std::memcpy(&word, s + i, sizeof word);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
   while (i < n) {
     const unsigned char c = s[i];
     size_t len;
     if (c < 0x80) {
       ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+      i += 2;  // a whole two-byte sequence (Arabic letters are), checked at once
       continue;
     } else if (c >= 0xC2 && c <= 0xDF) {
       len = 2;

@@ -89,6 +89,11 @@ TEST(JsonText, StringEscapesOnlyWhatJsonNeeds) {
       {"\x0b\x1b", R"("\u000b\u001b")"},
       {"a/b\x7f", "\"a/b\x7f\""},
       {"معرض السيارات", "\"معرض السيارات\""},
+      // Escapes at the ends of the plain runs, which are copied whole, eight bytes at a time.
+      {"\"quoted\"", R"("\"quoted\"")"},
+      {"0123456\n89abcdef\\", R"("0123456\n89abcdef\\")"},
+      {"01234567\t", R"("01234567\t")"},
+      {"مالك\nجديد\x01", "\"مالك\\nجديد\\u0001\""},
   };
   for (const auto& c : cases) {
     std::string out;

@@ -88,6 +88,14 @@ TEST(Sqlite, Utf8ErrorsAreDescribed) {
       {"\xf0\x9f\x98\x28", "invalid utf-8 sequence of 3 bytes from index 0"},
       {"\xed\xa0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // surrogate
       {"\xc0\xaf", "invalid utf-8 sequence of 1 bytes from index 0"},      // overlong
+      // ASCII is skipped eight bytes at a time: the index stays exact across those steps.
+      {"0123456\xff", "invalid utf-8 sequence of 1 bytes from index 7"},
+      {"01234567\xc3", "incomplete utf-8 byte sequence from index 8"},
+      {"0123456789abcdef\xd8\xb9 \xd8", "incomplete utf-8 byte sequence from index 19"},
+      {"\xd8\xb9"
+       "01234567"
+       "\xd8\x28",
+       "invalid utf-8 sequence of 1 bytes from index 10"},
   };
   for (const Case& c : cases) EXPECT_EQ(utf8_error(c.bytes), c.why) << c.bytes;
 }

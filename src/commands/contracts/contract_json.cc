@@ -140,6 +140,32 @@ void write_field(const Field& field, const Contract& contract, std::string& out)
   std::visit(Writer{contract, out}, field.member);
 }
 
+// The bytes a number takes at most: "-1.7976931348623157e+308" and any 64-bit integer fit.
+constexpr size_t kNumberBytes = 24;
+
+// The size of the record's JSON text when nothing needs an escape, or a little more: what
+// the writer reserves so that a reply is not copied as it grows.
+size_t size_hint(const Contract& contract) {
+  static const size_t fixed = [] {
+    size_t bytes = 2 + kFields.size() - 1;  // the braces and the commas
+    for (const Field& field : kFields) bytes += field.key.size();
+    return bytes;
+  }();
+  struct Size {
+    const Contract& contract;
+    size_t operator()(std::optional<int64_t> Contract::*) const { return kNumberBytes; }
+    size_t operator()(std::optional<std::string> Contract::*member) const {
+      const auto& value = contract.*member;
+      return value ? value->size() + 2 : 4;
+    }
+    size_t operator()(std::string Contract::*member) const { return (contract.*member).size() + 2; }
+    size_t operator()(double Contract::*) const { return kNumberBytes; }
+  };
+  size_t bytes = fixed;
+  for (const Field& field : kFields) bytes += std::visit(Size{contract}, field.member);
+  return bytes;
+}
+
 }  // namespace
 
 std::optional<int> contract_field_visitor(std::string_view key) {
@@ -201,6 +227,7 @@ Result<Contract> visit_contract_seq(const nlohmann::json& array) {
 std::string_view contract_expecting() { return "struct Contract"; }
 
 void serialize_contract(const Contract& contract, std::string& out) {
+  out.reserve(out.size() + size_hint(contract));
   out.push_back('{');
   for (size_t i = 0; i < kFields.size(); ++i) {
     if (i != 0) out.push_back(',');
@@ -210,6 +237,10 @@ void serialize_contract(const Contract& contract, std::string& out) {
 }
 
 void serialize_contract_list(const ContractList& list, std::string& out) {
+  constexpr size_t kFrame = sizeof "{\"contracts\":[],\"total\":}" - 1 + kNumberBytes;
+  size_t bytes = kFrame + list.contracts.size();
+  for (const Contract& contract : list.contracts) bytes += size_hint(contract);
+  out.reserve(out.size() + bytes);
   out += "{\"contracts\":[";
   for (size_t i = 0; i < list.contracts.size(); ++i) {
     if (i != 0) out.push_back(',');
