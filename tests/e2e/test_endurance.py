@@ -13,13 +13,13 @@ SANITIZER_REPORT = re.compile(r"runtime error:|ERROR: AddressSanitizer|SUMMARY: 
 
 class Endurance(E2ETestCase):
     def assert_alive_and_clean(self, run):
+        self.assertTrue(run.program_pids)
         self.assertTrue(all(_alive(p) for p in run.program_pids), run.output()[-4000:])
         self.assertIsNone(SANITIZER_REPORT.search(run.output()), run.output()[-4000:])
 
     def test_left_idle_it_still_answers(self):
         run = self.start()
         self.assertEqual(run.invoke("get_next_serial"), ("err", "No showroom registered."))
-        self.assertTrue(run.program_pids)
         # No page call for 20 s: the program must live through it, checked all along.
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
