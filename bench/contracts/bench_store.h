@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -69,7 +70,7 @@ inline int64_t add_showroom(db::Connection& conn) {
 }
 
 // Appends contracts until the table holds `count`, in one transaction. Names vary so that a
-// search matches about one contract in a hundred.
+// search for "seller 42 karim" matches one contract in a hundred.
 inline void fill_contracts(db::Connection& conn, int64_t showroom_id, int64_t count) {
   db::Statement existing = must(db::Statement::prepare(conn, "SELECT COUNT(*) FROM contracts"));
   must(existing.step());
@@ -94,8 +95,14 @@ inline void fill_contracts(db::Connection& conn, int64_t showroom_id, int64_t co
     const std::string reg = fmt::format("{} بغداد", i);
     const std::string engine = fmt::format("EN{:08}", i);
     const std::string chassis = fmt::format("JTDBR32E{:09}", i);
-    const double total = 15000000.0 + static_cast<double>(i % 1000) * 25000.0;
-    const double paid = total / 2;
+    // Three contracts in four carry fractional amounts (dinars and fils), so the seal and the
+    // replies meet the text form of a non-integral REAL as often as real data makes them.
+    double total = 15000000.0 + static_cast<double>(i % 1000) * 25000.0;
+    double paid = total / 2;
+    if (i % 4 != 0) {
+      total += static_cast<double>(1 + i % 999) / 1000;
+      paid = std::floor(total * 400) / 1000;
+    }
     must(insert.bind(
         {i,      showroom_id, owner,    seller,  sid,       "بغداد", phone,       "الكرادة",
          buyer,  bid,         "البصرة", phone,   "المنصور", reg,     "private",   "Toyota Corolla",
