@@ -4,7 +4,6 @@ import glob
 import hashlib
 import os
 import sqlite3
-import time
 import unittest
 
 from harness import WEB_DIST, E2ETestCase
@@ -67,8 +66,18 @@ class WindowAndPages(E2ETestCase):
     def test_pages_cannot_navigate_away_from_the_application(self):
         run = self.start()
         for target in ("https://example.com/", "file:///etc/passwd", "about:blank"):
-            run.driver.execute_script(f"window.__stayed = true; location.href = '{target}';")
-            time.sleep(1)
+            # The navigation starts at the page's next turn, and a command call made after it
+            # reaches the shell after the navigation's policy request: once its answer is back,
+            # the shell has decided, and a navigation it allowed would be under way, which
+            # WebDriver waits for before it reports the address.
+            answer = run.driver.execute_async_script(
+                """
+                const [target, done] = arguments;
+                window.__stayed = true;
+                location.href = target;
+                setTimeout(() => window.__DOVREL__.invoke('plugin:app|name').then(done, done), 0);
+                """, target)
+            self.assertEqual(answer, "Dovrel", target)
             self.assertTrue(run.driver.execute_script("return window.__stayed === true"), target)
             self.assertEqual(run.driver.current_url, "app://localhost/index.html")
 

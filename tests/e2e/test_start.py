@@ -88,7 +88,8 @@ class OpenerLinks(E2ETestCase):
             """
             for (const [id, href, target] of [['web', 'https://example.invalid/path', '_blank'],
                                               ['file', 'file:///etc/passwd', '_blank'],
-                                              ['same', 'https://example.invalid/same', '']]) {
+                                              ['same', 'https://example.invalid/same', ''],
+                                              ['after', 'https://example.invalid/after', '_blank']]) {
               const a = document.createElement('a');
               a.id = id; a.href = href; a.target = target; a.textContent = id;
               a.style = 'display:block;font-size:40px';
@@ -96,17 +97,28 @@ class OpenerLinks(E2ETestCase):
             }
             """)
         d.find_element("id", "web").click()
-        deadline = time.monotonic() + 15
-        while not os.path.exists(opened):
-            self.assertLess(time.monotonic(), deadline, run.output())
-            time.sleep(0.1)
+        self.wait_for_line(opened, "https://example.invalid/path", run)
         d.find_element("id", "file").click()
         d.find_element("id", "same").click()
-        time.sleep(1)
+        # Clicks are handled in order, so once the last link has reached the handler, the two
+        # before it have had their chance to reach it (or to open a window, or to navigate).
+        d.find_element("id", "after").click()
+        self.wait_for_line(opened, "https://example.invalid/after", run)
         with open(opened) as f:
-            self.assertEqual(f.read(), "https://example.invalid/path\n")
+            self.assertEqual(f.read(),
+                             "https://example.invalid/path\nhttps://example.invalid/after\n")
         self.assertEqual(d.current_url, "app://localhost/index.html")
         self.assertEqual(len(d.window_handles), 1)
+
+    def wait_for_line(self, path, line, run, timeout=15):
+        deadline = time.monotonic() + timeout
+        while True:
+            if os.path.exists(path):
+                with open(path) as f:
+                    if line in f.read().splitlines():
+                        return
+            self.assertLess(time.monotonic(), deadline, run.output())
+            time.sleep(0.1)
 
 
 if __name__ == "__main__":
