@@ -7,7 +7,8 @@
 
 namespace dovrel {
 
-// A plain value of 28 fields, in the order of the JSON object and of the JSON array form.
+// A plain value of 28 fields, in the order of the JSON object and of the JSON array form;
+// contract_fields.h lists them with their kinds and columns for every reader and writer.
 // The seven optional fields are assigned by the store; the other 21 are always present.
 // No field is trimmed, limited or checked here: business rules belong to the commands.
 struct Contract {

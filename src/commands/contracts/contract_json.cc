@@ -8,66 +8,24 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "commands/contracts/contract_fields.h"
 #include "commands/contracts/json_read.h"
 #include "commands/contracts/json_text.h"
 
 namespace dovrel {
 namespace {
 
-// A field's member; its type is the field's kind.
-using Member =
-    std::variant<std::optional<int64_t> Contract::*, std::optional<std::string> Contract::*,
-                 std::string Contract::*, double Contract::*>;
-
-struct Field {
-  std::string_view name;
-  std::string_view key;  // the name as a JSON key followed by ':'
-  Member member;
-};
-
-#define DOVREL_FIELD(name) \
-  Field { #name, "\"" #name "\":", &Contract::name }
-
-const std::array<Field, 28> kFields = {
-    DOVREL_FIELD(id),
-    DOVREL_FIELD(serial_number),
-    DOVREL_FIELD(showroom_id),
-    DOVREL_FIELD(showroom_name),
-    DOVREL_FIELD(showroom_address),
-    DOVREL_FIELD(legal_owner_name),
-    DOVREL_FIELD(seller_name),
-    DOVREL_FIELD(seller_id_number),
-    DOVREL_FIELD(seller_id_issuing_place),
-    DOVREL_FIELD(seller_phone),
-    DOVREL_FIELD(seller_address),
-    DOVREL_FIELD(buyer_name),
-    DOVREL_FIELD(buyer_id_number),
-    DOVREL_FIELD(buyer_id_issuing_place),
-    DOVREL_FIELD(buyer_phone),
-    DOVREL_FIELD(buyer_address),
-    DOVREL_FIELD(vehicle_registration_no),
-    DOVREL_FIELD(vehicle_category),
-    DOVREL_FIELD(vehicle_type),
-    DOVREL_FIELD(vehicle_model),
-    DOVREL_FIELD(vehicle_color),
-    DOVREL_FIELD(vehicle_engine_no),
-    DOVREL_FIELD(vehicle_chassis_no),
-    DOVREL_FIELD(total_amount),
-    DOVREL_FIELD(paid_amount),
-    DOVREL_FIELD(remaining_amount),
-    DOVREL_FIELD(created_at),
-    DOVREL_FIELD(updated_at),
-};
-
-#undef DOVREL_FIELD
-
-bool is_required(const Field& field) {
-  return std::holds_alternative<std::string Contract::*>(field.member) ||
-         std::holds_alternative<double Contract::*>(field.member);
-}
+// Each field's name as a JSON key followed by ':', in field order.
+const std::array<std::string, kContractFields.size()> kKeys = [] {
+  std::array<std::string, kContractFields.size()> keys;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    keys[i] = fmt::format("\"{}\":", kContractFields[i].name);
+  }
+  return keys;
+}();
 
 // Reads `value` into `field` of `contract` by the field's kind.
-Status read_field(const Field& field, const nlohmann::json& value, Contract& contract) {
+Status read_field(const ContractField& field, const nlohmann::json& value, Contract& contract) {
   struct Reader {
     const nlohmann::json& value;
     Contract& contract;
@@ -108,7 +66,7 @@ Status read_field(const Field& field, const nlohmann::json& value, Contract& con
   return std::visit(Reader{value, contract}, field.member);
 }
 
-void write_field(const Field& field, const Contract& contract, std::string& out) {
+void write_field(size_t index, const Contract& contract, std::string& out) {
   struct Writer {
     const Contract& contract;
     std::string& out;
@@ -136,8 +94,8 @@ void write_field(const Field& field, const Contract& contract, std::string& out)
       json_text::append_double(out, contract.*member);
     }
   };
-  out += field.key;
-  std::visit(Writer{contract, out}, field.member);
+  out += kKeys[index];
+  std::visit(Writer{contract, out}, kContractFields[index].member);
 }
 
 // The bytes a number takes at most: "-1.7976931348623157e+308" and any 64-bit integer fit.
@@ -169,29 +127,29 @@ size_t size_hint(const Contract& contract) {
 }  // namespace
 
 std::optional<int> contract_field_visitor(std::string_view key) {
-  for (size_t i = 0; i < kFields.size(); ++i) {
-    if (kFields[i].name == key) return static_cast<int>(i) + 1;
+  for (size_t i = 0; i < kContractFields.size(); ++i) {
+    if (kContractFields[i].name == key) return static_cast<int>(i) + 1;
   }
   return std::nullopt;
 }
 
 Result<Contract> visit_contract_map(std::span<const ContractEntry> entries) {
   Contract contract;
-  std::bitset<28> given;
+  std::bitset<kContractFields.size()> given;
   for (const ContractEntry& entry : entries) {
     const auto number = contract_field_visitor(entry.key);
     if (!number) continue;
     const auto index = static_cast<size_t>(*number - 1);
-    const Field& field = kFields[index];
+    const ContractField& field = kContractFields[index];
     if (given[index]) return Error(fmt::format("duplicate field `{}`", field.name));
     given[index] = true;
     if (auto status = read_field(field, *entry.value, contract); !status) {
       return Error(std::move(status.error()));
     }
   }
-  for (size_t i = 0; i < kFields.size(); ++i) {
-    if (!given[i] && is_required(kFields[i])) {
-      return Error(fmt::format("missing field `{}`", kFields[i].name));
+  for (size_t i = 0; i < kContractFields.size(); ++i) {
+    if (!given[i] && is_entered(kContractFields[i])) {
+      return Error(fmt::format("missing field `{}`", kContractFields[i].name));
     }
   }
   return contract;
@@ -209,16 +167,16 @@ Result<Contract> visit_contract_seq(const nlohmann::json& array) {
   if (!array.is_array()) return Error(json_read::invalid_type(array, contract_expecting()));
   Contract contract;
   const size_t length = array.size();
-  for (size_t i = 0; i < kFields.size() && i < length; ++i) {
-    if (auto status = read_field(kFields[i], array[i], contract); !status) {
+  for (size_t i = 0; i < kContractFields.size() && i < length; ++i) {
+    if (auto status = read_field(kContractFields[i], array[i], contract); !status) {
       return Error(std::move(status.error()));
     }
   }
-  if (length < kFields.size()) {
+  if (length < kContractFields.size()) {
     return Error(
         fmt::format("invalid length {}, expected struct Contract with 28 elements", length));
   }
-  if (length > kFields.size()) {
+  if (length > kContractFields.size()) {
     return Error(fmt::format("invalid length {}, expected fewer elements in array", length));
   }
   return contract;
@@ -229,9 +187,9 @@ std::string_view contract_expecting() { return "struct Contract"; }
 void serialize_contract(const Contract& contract, std::string& out) {
   out.reserve(out.size() + size_hint(contract));
   out.push_back('{');
-  for (size_t i = 0; i < kFields.size(); ++i) {
+  for (size_t i = 0; i < kContractFields.size(); ++i) {
     if (i != 0) out.push_back(',');
-    write_field(kFields[i], contract, out);
+    write_field(i, contract, out);
   }
   out.push_back('}');
 }

@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
+
+#include "commands/contracts/contract_fields.h"
 
 namespace dovrel {
 
@@ -26,37 +29,12 @@ const std::string_view kSingleContractQuery = DOVREL_BASE_CONTRACT_QUERY " WHERE
 
 namespace {
 
-// The column each field is read from, in the order of the mapping.
-constexpr std::array<std::string_view, 28> kColumns = {
-    "id",
-    "serial_number",
-    "showroom_id",
-    "name",
-    "address",
-    "legal_owner_name",
-    "seller_name",
-    "seller_id_number",
-    "seller_id_issuing_place",
-    "seller_phone",
-    "seller_address",
-    "buyer_name",
-    "buyer_id_number",
-    "buyer_id_issuing_place",
-    "buyer_phone",
-    "buyer_address",
-    "vehicle_registration_no",
-    "vehicle_category",
-    "vehicle_type",
-    "vehicle_model",
-    "vehicle_color",
-    "vehicle_engine_no",
-    "vehicle_chassis_no",
-    "total_amount",
-    "paid_amount",
-    "remaining_amount",
-    "created_at",
-    "updated_at",
-};
+// The column each field is read from, in field order.
+constexpr std::array<std::string_view, kContractFields.size()> kColumns = [] {
+  std::array<std::string_view, kContractFields.size()> columns{};
+  for (size_t i = 0; i < columns.size(); ++i) columns[i] = kContractFields[i].column;
+  return columns;
+}();
 
 using ColumnIndexes = std::array<Result<int>, kColumns.size()>;
 
@@ -65,77 +43,48 @@ using ColumnIndexes = std::array<Result<int>, kColumns.size()>;
 // comes.
 ColumnIndexes resolve_columns(const db::Statement& stmt) { return stmt.column_indexes(kColumns); }
 
-constexpr std::array kIntegerFields = {&Contract::id, &Contract::serial_number,
-                                       &Contract::showroom_id};
-constexpr std::array kShowroomFields = {&Contract::showroom_name, &Contract::showroom_address};
-constexpr std::array kTextFields = {
-    &Contract::legal_owner_name,
-    &Contract::seller_name,
-    &Contract::seller_id_number,
-    &Contract::seller_id_issuing_place,
-    &Contract::seller_phone,
-    &Contract::seller_address,
-    &Contract::buyer_name,
-    &Contract::buyer_id_number,
-    &Contract::buyer_id_issuing_place,
-    &Contract::buyer_phone,
-    &Contract::buyer_address,
-    &Contract::vehicle_registration_no,
-    &Contract::vehicle_category,
-    &Contract::vehicle_type,
-    &Contract::vehicle_model,
-    &Contract::vehicle_color,
-    &Contract::vehicle_engine_no,
-    &Contract::vehicle_chassis_no,
+// Reads column `index` of `row` into its field by the field's kind: an identifier must be an
+// INTEGER, a text a TEXT, an amount a REAL or an INTEGER; an optional text may be NULL.
+struct ColumnReader {
+  const db::Statement& row;
+  int index;
+  Contract& contract;
+
+  Status operator()(std::optional<int64_t> Contract::*member) const {
+    auto value = row.get_i64(index);
+    if (!value) return Error(std::move(value.error()));
+    contract.*member = *value;
+    return {};
+  }
+  Status operator()(std::optional<std::string> Contract::*member) const {
+    auto value = row.get_optional_text(index);
+    if (!value) return Error(std::move(value.error()));
+    contract.*member = std::move(*value);
+    return {};
+  }
+  Status operator()(std::string Contract::*member) const {
+    auto value = row.get_text(index);
+    if (!value) return Error(std::move(value.error()));
+    contract.*member = std::move(*value);
+    return {};
+  }
+  Status operator()(double Contract::*member) const {
+    auto value = row.get_f64(index);
+    if (!value) return Error(std::move(value.error()));
+    contract.*member = *value;
+    return {};
+  }
 };
-constexpr std::array kAmountFields = {&Contract::total_amount, &Contract::paid_amount,
-                                      &Contract::remaining_amount};
-constexpr std::array kTimeFields = {&Contract::created_at, &Contract::updated_at};
-
-static_assert(kIntegerFields.size() + kShowroomFields.size() + kTextFields.size() +
-                  kAmountFields.size() + kTimeFields.size() ==
-              kColumns.size());
-
-// Reads one column with `read` (one of the Statement getters) once its index is known.
-template <class Read>
-auto read_column(const Result<int>& index, Read read) -> decltype(read(0)) {
-  if (!index) return Error(index.error());
-  return read(*index);
-}
 
 // Reads the fields in column order; the first failure ends the mapping.
 Result<Contract> map_row(const db::Statement& row, const ColumnIndexes& indexes) {
-  auto i64 = [&](int i) { return row.get_i64(i); };
-  auto text = [&](int i) { return row.get_text(i); };
-  auto optional_text = [&](int i) { return row.get_optional_text(i); };
-  auto f64 = [&](int i) { return row.get_f64(i); };
-
   Contract contract;
-  auto index = indexes.begin();
-  for (auto field : kIntegerFields) {
-    auto value = read_column(*index++, i64);
-    if (!value) return Error(std::move(value.error()));
-    contract.*field = *value;
-  }
-  for (auto field : kShowroomFields) {
-    auto value = read_column(*index++, optional_text);
-    if (!value) return Error(std::move(value.error()));
-    contract.*field = std::move(*value);
-  }
-  for (auto field : kTextFields) {
-    auto value = read_column(*index++, text);
-    if (!value) return Error(std::move(value.error()));
-    contract.*field = std::move(*value);
-  }
-  for (auto field : kAmountFields) {
-    auto value = read_column(*index++, f64);
-    if (!value) return Error(std::move(value.error()));
-    contract.*field = *value;
-  }
-  for (auto field : kTimeFields) {
-    auto value = read_column(*index++, optional_text);
-    if (!value) return Error(std::move(value.error()));
-    contract.*field = std::move(*value);
+  for (size_t k = 0; k < kContractFields.size(); ++k) {
+    if (!indexes[k]) return Error(indexes[k].error());
+    const ColumnReader read{row, *indexes[k], contract};
+    if (auto done = std::visit(read, kContractFields[k].member); !done) {
+      return Error(std::move(done.error()));
+    }
   }
   return contract;
 }

@@ -4,23 +4,17 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "commands/contracts/contract_fields.h"
 #include "commands/contracts/contract_queries.h"
 #include "commands/contracts/showroom_query.h"
 #include "services/db_integrity.h"
 
 namespace dovrel {
 
-namespace {
-
-constexpr std::string_view kTamperedText =
-    "Database integrity check failed. Please contact support.";
-
-constexpr std::string_view kNextSerial =
-    "SELECT COALESCE(MAX(serial_number), 0) + 1 FROM contracts WHERE showroom_id = ?1";
-
-constexpr std::string_view kInsert =
+const std::string_view kInsertContract =
     "INSERT INTO contracts (\n"
     "            serial_number, showroom_id, legal_owner_name,\n"
     "            seller_name, seller_id_number, seller_id_issuing_place, seller_phone, "
@@ -35,7 +29,7 @@ constexpr std::string_view kInsert =
     "?19, ?20, ?21, ?22, ?23\n"
     "        )";
 
-constexpr std::string_view kUpdate =
+const std::string_view kUpdateContract =
     "UPDATE contracts SET\n"
     "            legal_owner_name = ?1,\n"
     "            seller_name = ?2, seller_id_number = ?3, seller_id_issuing_place = ?4,\n"
@@ -49,19 +43,30 @@ constexpr std::string_view kUpdate =
     "            updated_at = datetime('now')\n"
     "         WHERE id = ?22";
 
+namespace {
+
+constexpr std::string_view kTamperedText =
+    "Database integrity check failed. Please contact support.";
+
+constexpr std::string_view kNextSerial =
+    "SELECT COALESCE(MAX(serial_number), 0) + 1 FROM contracts WHERE showroom_id = ?1";
+
 constexpr std::string_view kDelete = "DELETE FROM contracts WHERE id = ?1";
 
 // The 18 texts and the three amounts the clerk enters, in field order: the values that
 // both the insert and the update bind, after and before their own parameters. The texts are
 // views into `c`, which must outlive the statement's binding.
 std::vector<db::Param> entered_values(const Contract& c) {
-  return {
-      c.legal_owner_name,       c.seller_name,        c.seller_id_number, c.seller_id_issuing_place,
-      c.seller_phone,           c.seller_address,     c.buyer_name,       c.buyer_id_number,
-      c.buyer_id_issuing_place, c.buyer_phone,        c.buyer_address,    c.vehicle_registration_no,
-      c.vehicle_category,       c.vehicle_type,       c.vehicle_model,    c.vehicle_color,
-      c.vehicle_engine_no,      c.vehicle_chassis_no, c.total_amount,     c.paid_amount,
-      c.remaining_amount};
+  std::vector<db::Param> values;
+  values.reserve(kContractFields.size());
+  for (const ContractField& field : kContractFields) {
+    if (const auto* text = std::get_if<std::string Contract::*>(&field.member)) {
+      values.emplace_back(std::string_view(c.**text));
+    } else if (const auto* amount = std::get_if<double Contract::*>(&field.member)) {
+      values.emplace_back(c.**amount);
+    }
+  }
+  return values;
 }
 
 Result<Contract> read_back(const db::Connection& conn, int64_t id) {
@@ -114,7 +119,7 @@ Result<Contract> create_contract(DbState& state, const Contract& contract) {
 
     std::vector<db::Param> params = {*serial, *showroom};
     std::ranges::move(entered_values(contract), std::back_inserter(params));
-    auto inserted = conn.run(kInsert, params);
+    auto inserted = conn.run(kInsertContract, params);
     if (!inserted) return Error(std::move(inserted.error()));
 
     auto stored = read_back(conn, conn.last_insert_rowid());
@@ -134,7 +139,7 @@ Result<Contract> update_contract(DbState& state, const Contract& contract) {
   return sealed_change(conn, [&]() -> Result<Contract> {
     std::vector<db::Param> params = entered_values(contract);
     params.emplace_back(*contract.id);
-    auto updated = conn.run(kUpdate, params);
+    auto updated = conn.run(kUpdateContract, params);
     if (!updated) return Error(std::move(updated.error()));
 
     // An id that names no contract changed nothing and ends here with "Query returned no rows".
