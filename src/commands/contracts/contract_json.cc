@@ -105,8 +105,8 @@ constexpr size_t kNumberBytes = 24;
 // the writer reserves so that a reply is not copied as it grows.
 size_t size_hint(const Contract& contract) {
   static const size_t fixed = [] {
-    size_t bytes = 2 + kFields.size() - 1;  // the braces and the commas
-    for (const Field& field : kFields) bytes += field.key.size();
+    size_t bytes = 2 + kContractFields.size() - 1;  // the braces and the commas
+    for (const std::string& key : kKeys) bytes += key.size();
     return bytes;
   }();
   struct Size {
@@ -120,7 +120,9 @@ size_t size_hint(const Contract& contract) {
     size_t operator()(double Contract::*) const { return kNumberBytes; }
   };
   size_t bytes = fixed;
-  for (const Field& field : kFields) bytes += std::visit(Size{contract}, field.member);
+  for (const ContractField& field : kContractFields) {
+    bytes += std::visit(Size{contract}, field.member);
+  }
   return bytes;
 }
 
