@@ -1,8 +1,9 @@
 // Entry module of the pages: the router that loads the screens on first use, the language
 // toggle, the loading and error cards, and the start of the pages. The language state, `t` and
-// `escapeText` live in text.js, which the build keeps inside this module.
+// `escapeText` live in text.js, the text runs in bidi.js; the build keeps both inside this module.
 import './styles.css';
 import { currentLanguage, setLanguage, t } from './text.js';
+import { textRun } from './bidi.js';
 
 export { t };
 
@@ -25,7 +26,7 @@ function loadingCard() {
   <div class="text-center" style="animation: fadeIn 0.5s ease-out">
     <img src="/logo.svg" alt="Dovrel" class="w-20 h-20 mx-auto mb-6">
     <div class="w-8 h-8 border-4 border-primary-500 border-t-transparent rounded-full animate-spin mx-auto mb-4"></div>
-    <p class="text-gray-600 font-medium">${t('loading')}</p>
+    <p class="text-gray-600 font-medium">${textRun(t('loading'))}</p>
   </div>
 </div>`;
 }
@@ -44,9 +45,9 @@ function errorCard(name) {
         <path stroke-linecap="round" stroke-linejoin="round" stroke-width="2" d="M12 8v4m0 4h.01M21 12a9 9 0 11-18 0 9 9 0 0118 0z"/>
       </svg>
     </div>
-    <h2 class="text-lg font-bold text-red-600 mb-2">${t('error.screen_load')}</h2>
-    <button type="button" class="btn-primary" data-navigate="${retryTarget(name)}">${t('error.retry')}</button>
-    <button type="button" class="btn-secondary mt-2" data-navigate="dashboard">${t('nav.home')}</button>
+    <h2 class="text-lg font-bold text-red-600 mb-2">${textRun(t('error.screen_load'))}</h2>
+    <button type="button" class="btn-primary" data-navigate="${retryTarget(name)}">${textRun(t('error.retry'))}</button>
+    <button type="button" class="btn-secondary mt-2" data-navigate="dashboard">${textRun(t('nav.home'))}</button>
   </div>
 </div>`;
 }

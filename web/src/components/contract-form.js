@@ -1,5 +1,6 @@
 // Contract form: enters a new contract or edits a stored one.
-import { t } from '../text.js';
+import { t, escapeText } from '../text.js';
+import { isolate, textRun, valueDir } from '../bidi.js';
 import { getContract, getNextSerial, createContract, updateContract } from '../api.js';
 
 const QUICK_AMOUNTS = [250, 500, 1000, 10000, 100000, 1000000];
@@ -113,7 +114,7 @@ function renderQuickAmounts(container, target, amounts) {
   const buttons = [`<button type="button" class="${QUICK_CLEAR_CLASS}" data-amount="0">0</button>`];
   for (const amount of amounts) {
     buttons.push(
-      `<button type="button" class="${QUICK_ADD_CLASS}" data-amount="${amount}">+${t(`contract_form.quick_amounts.${amount}`)}</button>`,
+      `<button type="button" class="${QUICK_ADD_CLASS}" data-amount="${amount}">${textRun(`+${t(`contract_form.quick_amounts.${amount}`)}`)}</button>`,
     );
   }
   container.innerHTML = `<div class="flex flex-wrap gap-1 mt-1.5">${buttons.join('')}</div>`;
@@ -152,7 +153,8 @@ function validateForm(record) {
 function showError(text) {
   const box = document.getElementById('form-error');
   if (!box) return;
-  box.textContent = text;
+  // A text of the back end or of the form, drawn in its own direction (shown as text, escaped).
+  box.innerHTML = isolate(escapeText(text), valueDir(text));
   box.classList.remove('hidden');
   if (typeof box.scrollIntoView === 'function') {
     box.scrollIntoView({ behavior: 'smooth', block: 'center' });
@@ -192,7 +194,7 @@ async function saveContract(preview) {
 }
 
 function labelHtml(id, key, required) {
-  return `<label class="form-label" for="${id}">${t(key)}${required ? ' *' : ''}</label>`;
+  return `<label class="form-label" for="${id}">${textRun(`${t(key)}${required ? ' *' : ''}`)}</label>`;
 }
 
 // A text-like input filled from the loaded contract. `opts`: type, ltr, extra classes.
@@ -228,15 +230,15 @@ function formHtml(serial) {
   const ownerValue = edit ? escapeAttr(loadedContract.legal_owner_name) : '';
   const idValue = edit ? escapeAttr(loadedContract.id) : '';
   const previewButton = edit
-    ? `<button type="button" id="preview-btn" class="btn-secondary">${t('contract_form.preview')}</button>`
+    ? `<button type="button" id="preview-btn" class="btn-secondary">${textRun(t('contract_form.preview'))}</button>`
     : '';
   return `<div class="min-h-screen bg-gray-50">
   <header class="bg-white border-b border-gray-200 px-6 py-4 no-print">
     <div class="max-w-5xl mx-auto flex items-center justify-between">
-      <h1 class="text-xl font-bold text-gray-800">${t(edit ? 'contract_form.edit_title' : 'contract_form.new_title')}</h1>
+      <h1 class="text-xl font-bold text-gray-800">${textRun(t(edit ? 'contract_form.edit_title' : 'contract_form.new_title'))}</h1>
       <div class="flex items-center gap-3">
-        <button type="button" id="lang-toggle" class="text-sm text-primary-600 hover:text-primary-700 font-medium">${t('lang_toggle')}</button>
-        <button type="button" id="back-btn" class="btn-secondary text-sm">${t('contract_form.cancel')}</button>
+        <button type="button" id="lang-toggle" class="text-sm text-primary-600 hover:text-primary-700 font-medium">${textRun(t('lang_toggle'))}</button>
+        <button type="button" id="back-btn" class="btn-secondary text-sm">${textRun(t('contract_form.cancel'))}</button>
       </div>
     </div>
   </header>
@@ -244,17 +246,17 @@ function formHtml(serial) {
     <form id="contract-form" class="space-y-6">
       <div class="card">
         <div class="flex items-center justify-between">
-          <h2 class="section-title border-0 pb-0 mb-0">${t('contract_form.title')}</h2>
-          <span class="text-sm text-gray-500">${t('contract_form.serial')}: ${escapeAttr(serial)}</span>
+          <h2 class="section-title border-0 pb-0 mb-0">${textRun(t('contract_form.title'))}</h2>
+          <span class="text-sm text-gray-500">${textRun(`${t('contract_form.serial')}: ${escapeAttr(serial)}`)}</span>
         </div>
       </div>
       <div class="card">
-        <h3 class="section-title">${t('contract_form.legal_owner')}</h3>
+        <h3 class="section-title">${textRun(t('contract_form.legal_owner'))}</h3>
         <input type="text" id="legal-owner" class="form-input" placeholder="${escapeAttr(t('contract_form.legal_owner_placeholder'))}" value="${ownerValue}">
       </div>
       <div class="grid grid-cols-1 md:grid-cols-2 gap-6">
         <div class="card">
-          <h3 class="section-title">${t('contract_form.seller_info')}</h3>
+          <h3 class="section-title">${textRun(t('contract_form.seller_info'))}</h3>
           <div class="space-y-3">
             ${groupHtml('seller-name', 'seller_name', 'contract_form.seller_name')}
             ${groupHtml('seller-id', 'seller_id_number', 'contract_form.seller_id', { ltr: true })}
@@ -264,7 +266,7 @@ function formHtml(serial) {
           </div>
         </div>
         <div class="card">
-          <h3 class="section-title">${t('contract_form.buyer_info')}</h3>
+          <h3 class="section-title">${textRun(t('contract_form.buyer_info'))}</h3>
           <div class="space-y-3">
             ${groupHtml('buyer-name', 'buyer_name', 'contract_form.buyer_name')}
             ${groupHtml('buyer-id', 'buyer_id_number', 'contract_form.buyer_id', { ltr: true })}
@@ -275,7 +277,7 @@ function formHtml(serial) {
         </div>
       </div>
       <div class="card">
-        <h3 class="section-title">${t('contract_form.vehicle_info')}</h3>
+        <h3 class="section-title">${textRun(t('contract_form.vehicle_info'))}</h3>
         <div class="grid grid-cols-1 md:grid-cols-3 gap-4">
           ${groupHtml('vehicle-registration', 'vehicle_registration_no', 'contract_form.registration_no', { ltr: true })}
           ${categoryHtml()}
@@ -287,23 +289,23 @@ function formHtml(serial) {
         </div>
       </div>
       <div class="card">
-        <h3 class="section-title">${t('contract_form.financials')}</h3>
+        <h3 class="section-title">${textRun(t('contract_form.financials'))}</h3>
         <div class="grid grid-cols-1 md:grid-cols-3 gap-4">
           ${amountGroupHtml('total-amount', 'total_amount', 'contract_form.total_amount', 'total-quick-amounts')}
           ${amountGroupHtml('paid-amount', 'paid_amount', 'contract_form.paid_amount', 'paid-quick-amounts')}
           <div class="form-group">
             ${labelHtml('remaining-amount', 'contract_form.remaining_amount', false)}
             <input type="text" id="remaining-amount" class="form-input bg-gray-100" dir="ltr" inputmode="decimal" readonly>
-            <p class="text-xs text-gray-400">${t('contract_form.remaining_calculated')}</p>
+            <p class="text-xs text-gray-400">${textRun(t('contract_form.remaining_calculated'))}</p>
           </div>
         </div>
       </div>
       <div id="form-error" class="hidden bg-red-50 border border-red-200 rounded-lg p-3 text-sm text-red-700 mb-4"></div>
       <div class="flex items-center justify-between">
-        <button type="button" id="cancel-btn" class="btn-secondary">${t('contract_form.cancel')}</button>
+        <button type="button" id="cancel-btn" class="btn-secondary">${textRun(t('contract_form.cancel'))}</button>
         <div class="flex items-center gap-3">
           ${previewButton}
-          <button type="submit" class="btn-primary">${t(edit ? 'contract_form.save_edit' : 'contract_form.save')}</button>
+          <button type="submit" class="btn-primary">${textRun(t(edit ? 'contract_form.save_edit' : 'contract_form.save'))}</button>
         </div>
       </div>
       <input type="hidden" id="contract-id" value="${idValue}">

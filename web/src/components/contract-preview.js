@@ -1,6 +1,7 @@
 // Printable contract: one Arabic A4 sheet with a toolbar that never prints.
 // The sheet's texts are fixed Arabic in either language; only the toolbar is translated.
 import { t, escapeText } from '../text.js';
+import { isolate, textRun, valueDir } from '../bidi.js';
 import { getContract } from '../api.js';
 
 const CATEGORY_NAMES = new Map([
@@ -27,18 +28,25 @@ const SUB_CONDITIONS = [
   'على البائع والمشتري تسجيل السيارة حسب قوانين المرور.',
 ];
 
+// Label, seller field, buyer field, and the direction of the values: left to right where the
+// form writes them so, else that of their first letter.
 const PARTY_ROWS = [
-  ['الاسم:', 'seller_name', 'buyer_name'],
-  ['رقم البطاقة:', 'seller_id_number', 'buyer_id_number'],
-  ['جهة الإصدار:', 'seller_id_issuing_place', 'buyer_id_issuing_place'],
-  ['الهاتف:', 'seller_phone', 'buyer_phone'],
-  ['العنوان:', 'seller_address', 'buyer_address'],
+  ['الاسم:', 'seller_name', 'buyer_name', 'auto'],
+  ['رقم البطاقة:', 'seller_id_number', 'buyer_id_number', 'ltr'],
+  ['جهة الإصدار:', 'seller_id_issuing_place', 'buyer_id_issuing_place', 'auto'],
+  ['الهاتف:', 'seller_phone', 'buyer_phone', 'ltr'],
+  ['العنوان:', 'seller_address', 'buyer_address', 'auto'],
 ];
 
 const ICON_PRINTER =
   '<svg class="w-4 h-4" fill="none" stroke="currentColor" viewBox="0 0 24 24" aria-hidden="true">' +
   '<path stroke-linecap="round" stroke-linejoin="round" stroke-width="2" ' +
   'd="M17 17h2a2 2 0 002-2v-4a2 2 0 00-2-2H5a2 2 0 00-2 2v4a2 2 0 002 2h2m2 4h6a2 2 0 002-2v-4a2 2 0 00-2-2H9a2 2 0 00-2 2v4a2 2 0 002 2zm8-12V5a2 2 0 00-2-2H9a2 2 0 00-2 2v4h10z"/></svg>';
+
+// A value as text in its own run: left to right, or for 'auto' in its first letter's direction.
+function valueHtml(value, dir = 'auto') {
+  return isolate(escapeText(value), dir === 'auto' ? valueDir(value) : dir);
+}
 
 function pad2(n) {
   return String(n).padStart(2, '0');
@@ -54,10 +62,11 @@ function amountText(value) {
   return `${Number(value).toLocaleString('ar-IQ')} د.ع`;
 }
 
-// One label/value pair of a detail line; `cls` adds classes to the value.
-function pairHtml(label, value, cls = '') {
+// One label/value pair of a detail line; the value runs `dir` ("ltr" or "auto"), `cls` adds
+// classes to it.
+function pairHtml(label, value, dir, cls = '') {
   const valueCls = cls ? `contract-detail-value ${cls}` : 'contract-detail-value';
-  return `<span class="contract-detail-label">${label}</span> <span class="${valueCls}">${escapeText(value)}</span>`;
+  return `<span class="contract-detail-label">${label}</span> <span class="${valueCls}">${valueHtml(value, dir)}</span>`;
 }
 
 function detailLineHtml(pairs) {
@@ -65,10 +74,11 @@ function detailLineHtml(pairs) {
 }
 
 function partiesHtml(c) {
-  const cell = (label, value) =>
-    `<td class="contract-parties-td"><span class="contract-detail-label">${label}</span> ${escapeText(value)}</td>`;
+  const cell = (label, value, dir) =>
+    `<td class="contract-parties-td"><span class="contract-detail-label">${label}</span> ${valueHtml(value, dir)}</td>`;
   const rows = PARTY_ROWS.map(
-    ([label, seller, buyer]) => `<tr>${cell(label, c[seller])}${cell(label, c[buyer])}</tr>`,
+    ([label, seller, buyer, dir]) =>
+      `<tr>${cell(label, c[seller], dir)}${cell(label, c[buyer], dir)}</tr>`,
   ).join('');
   return `<table class="contract-parties-table">
   <thead><tr><th class="contract-parties-th">البائع (الطرف الأول)</th><th class="contract-parties-th">المشتري (الطرف الثاني)</th></tr></thead>
@@ -111,16 +121,16 @@ function screenHtml(c, now) {
   const timeText = `${pad2(now.getHours())}:${pad2(now.getMinutes())}`;
   const serialText = c.serial_number ? String(c.serial_number) : '---';
   const category = categoryName(c.vehicle_category);
-  const owner = c.legal_owner_name ? escapeText(c.legal_owner_name) : '---';
+  const owner = c.legal_owner_name ? valueHtml(c.legal_owner_name) : '---';
 
   return `<div class="min-h-screen bg-gray-200">
   <div class="no-print sticky top-0 z-40 bg-white border-b border-gray-200 px-6 py-3">
     <div class="max-w-5xl mx-auto flex items-center justify-between">
       <div class="flex items-center gap-3">
-        <button type="button" id="back-btn" class="btn-secondary text-sm">${t('contract_preview.back')}</button>
-        <button type="button" id="print-btn" class="btn-primary text-sm flex items-center gap-2">${ICON_PRINTER}${t('contract_preview.print')}</button>
+        <button type="button" id="back-btn" class="btn-secondary text-sm">${textRun(t('contract_preview.back'))}</button>
+        <button type="button" id="print-btn" class="btn-primary text-sm flex items-center gap-2">${ICON_PRINTER}${textRun(t('contract_preview.print'))}</button>
       </div>
-      <button type="button" id="lang-toggle" class="text-sm text-primary-600 hover:text-primary-700 font-medium">${t('lang_toggle')}</button>
+      <button type="button" id="lang-toggle" class="text-sm text-primary-600 hover:text-primary-700 font-medium">${textRun(t('lang_toggle'))}</button>
     </div>
   </div>
   <div class="contract-page-wrap">
@@ -130,8 +140,8 @@ function screenHtml(c, now) {
           <p class="contract-bismillah">بسم الله الرحمن الرحيم</p>
           <table class="contract-header-table"><tbody><tr>
             <td class="contract-header-right">
-              <div class="contract-header-showroom">${escapeText(c.showroom_name)}</div>
-              <div class="contract-header-address">${escapeText(c.showroom_address)}</div>
+              <div class="contract-header-showroom">${valueHtml(c.showroom_name)}</div>
+              <div class="contract-header-address">${valueHtml(c.showroom_address)}</div>
             </td>
             <td class="contract-header-center"><div class="contract-title-main">عقد بيع وشراء سيارة</div></td>
             <td class="contract-header-left"><div class="contract-header-serial">تسلسلي العقد: <strong>${escapeText(serialText)}</strong></div></td>
@@ -139,20 +149,20 @@ function screenHtml(c, now) {
           <div class="contract-section-box"><strong>المالك القانوني:</strong> ${owner}</div>
           ${partiesHtml(c)}
           ${detailLineHtml([
-            pairHtml('النوع:', c.vehicle_type),
-            pairHtml('الموديل:', c.vehicle_model),
-            pairHtml('اللون:', c.vehicle_color),
-            pairHtml('الفئة:', category),
+            pairHtml('النوع:', c.vehicle_type, 'auto'),
+            pairHtml('الموديل:', c.vehicle_model, 'ltr'),
+            pairHtml('اللون:', c.vehicle_color, 'auto'),
+            pairHtml('الفئة:', category, 'auto'),
           ])}
           ${detailLineHtml([
-            pairHtml('السنوية / المنافيست:', c.vehicle_registration_no),
-            pairHtml('رقم المحرك:', c.vehicle_engine_no),
-            pairHtml('رقم الشاسيه:', c.vehicle_chassis_no, 'contract-chassis'),
+            pairHtml('السنوية / المنافيست:', c.vehicle_registration_no, 'ltr'),
+            pairHtml('رقم المحرك:', c.vehicle_engine_no, 'ltr'),
+            pairHtml('رقم الشاسيه:', c.vehicle_chassis_no, 'ltr', 'contract-chassis'),
           ])}
           ${detailLineHtml([
-            pairHtml('بدل قدره:', amountText(c.total_amount), 'contract-amount'),
-            pairHtml('المبلغ المقبوض:', amountText(c.paid_amount)),
-            pairHtml('الباقي:', amountText(c.remaining_amount)),
+            pairHtml('بدل قدره:', amountText(c.total_amount), 'auto', 'contract-amount'),
+            pairHtml('المبلغ المقبوض:', amountText(c.paid_amount), 'auto'),
+            pairHtml('الباقي:', amountText(c.remaining_amount), 'auto'),
           ])}
           <p class="contract-creation-text">نُظم العقد المذكور أعلاه وتُعدّ نسخة منه للبائع ونسخة للمشتري ونسخة للمعرض، وذلك بتاريخ <strong>${escapeText(dateText)}</strong> في الساعة <strong>${escapeText(timeText)}</strong>.</p>
           ${conditionsHtml()}

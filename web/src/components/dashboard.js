@@ -1,5 +1,6 @@
 // Dashboard: showroom line, search, the paged contract list and the row actions.
 import { t, escapeText } from '../text.js';
+import { isolate, textRun, valueDir } from '../bidi.js';
 import { getContractsList, searchContracts, deleteContract, getCurrentShowroom } from '../api.js';
 import { openUrl } from '../opener/index.js';
 
@@ -34,8 +35,13 @@ const ICON_DELETE =
   '<path stroke-linecap="round" stroke-linejoin="round" stroke-width="2" ' +
   'd="M19 7l-.867 12.142A2 2 0 0116.138 21H7.862a2 2 0 01-1.995-1.858L5 7m5 4v6m4-6v6m1-10V4a1 1 0 00-1-1h-4a1 1 0 00-1 1v3M4 7h16"/></svg>';
 
+// A value of a record or of the build as text, in the direction of its first letter.
+function valueHtml(value) {
+  return isolate(escapeText(value), valueDir(value));
+}
+
 function emptyListHtml() {
-  return `<div class="text-center py-12 text-gray-500">${t('dashboard.no_contracts')}</div>`;
+  return `<div class="text-center py-12 text-gray-500">${textRun(t('dashboard.no_contracts'))}</div>`;
 }
 
 // A build without any credit value shows no credit line at all.
@@ -43,9 +49,9 @@ function creditLineHtml() {
   const { label, url, name } = credit();
   if (!label && !url && !name) return '';
   return `<div class="mt-6 text-center text-xs text-gray-400">
-      <button type="button" id="credit-link" class="hover:text-primary-600 transition-colors underline bg-transparent border-none cursor-pointer p-0">${escapeText(label)}</button>
+      <button type="button" id="credit-link" class="hover:text-primary-600 transition-colors underline bg-transparent border-none cursor-pointer p-0">${valueHtml(label)}</button>
       <span class="mx-2">—</span>
-      <span>${escapeText(name)}</span>
+      <span>${valueHtml(name)}</span>
     </div>`;
 }
 
@@ -56,13 +62,13 @@ function screenHtml() {
       <div class="flex items-center gap-3">
         <img src="/logo.svg" alt="Dovrel" class="w-9 h-9">
         <div>
-          <h1 class="text-xl font-bold text-gray-800">${t('dashboard.title')}</h1>
+          <h1 class="text-xl font-bold text-gray-800">${textRun(t('dashboard.title'))}</h1>
           <p id="showroom-info" class="text-xs text-gray-500"></p>
         </div>
       </div>
       <div class="flex items-center gap-3">
-        <button type="button" id="lang-toggle" class="text-sm text-primary-600 hover:text-primary-700 font-medium">${t('lang_toggle')}</button>
-        <button type="button" id="new-contract-btn" class="btn-primary text-sm flex items-center gap-2">${ICON_PLUS}${t('dashboard.new_contract')}</button>
+        <button type="button" id="lang-toggle" class="text-sm text-primary-600 hover:text-primary-700 font-medium">${textRun(t('lang_toggle'))}</button>
+        <button type="button" id="new-contract-btn" class="btn-primary text-sm flex items-center gap-2">${ICON_PLUS}${textRun(t('dashboard.new_contract'))}</button>
       </div>
     </div>
   </header>
@@ -75,14 +81,14 @@ function screenHtml() {
     </div>
     <div class="card">
       <div class="flex items-center justify-between mb-4">
-        <h2 class="section-title border-0 pb-0 mb-0">${t('dashboard.recent_contracts')}</h2>
+        <h2 class="section-title border-0 pb-0 mb-0">${textRun(t('dashboard.recent_contracts'))}</h2>
         <span id="contracts-count" class="text-sm text-gray-500"></span>
       </div>
       <div id="contracts-list" class="overflow-x-auto">${emptyListHtml()}</div>
       <div id="pagination" class="flex items-center justify-between mt-4 pt-4 border-t border-gray-200 hidden">
-        <button type="button" id="prev-page" class="btn-secondary text-sm">${t('contract_history.back')}</button>
+        <button type="button" id="prev-page" class="btn-secondary text-sm">${textRun(t('contract_history.back'))}</button>
         <span id="page-info" class="text-sm text-gray-500"></span>
-        <button type="button" id="next-page" class="btn-secondary text-sm">${t('pagination.next')}</button>
+        <button type="button" id="next-page" class="btn-secondary text-sm">${textRun(t('pagination.next'))}</button>
       </div>
     </div>
     ${creditLineHtml()}
@@ -101,12 +107,12 @@ function rowHtml(c) {
   return `<tr class="table-row">
   <td class="px-4 py-3 font-medium whitespace-nowrap">${escapeText(c.serial_number)}</td>
   <td class="px-4 py-3 font-mono text-xs" dir="ltr">${escapeText(c.vehicle_chassis_no)}</td>
-  <td class="px-4 py-3">${escapeText(c.seller_name)}</td>
-  <td class="px-4 py-3">${escapeText(c.buyer_name)}</td>
-  <td class="px-4 py-3 text-xs text-gray-500 whitespace-nowrap">${escapeText(c.created_at)}</td>
-  <td class="px-4 py-3 font-medium whitespace-nowrap">${escapeText(amountText(c.total_amount))}</td>
+  <td class="px-4 py-3">${valueHtml(c.seller_name)}</td>
+  <td class="px-4 py-3">${valueHtml(c.buyer_name)}</td>
+  <td class="px-4 py-3 text-xs text-gray-500 whitespace-nowrap">${valueHtml(c.created_at)}</td>
+  <td class="px-4 py-3 font-medium whitespace-nowrap">${textRun(escapeText(amountText(c.total_amount)))}</td>
   <td class="px-4 py-3 text-center whitespace-nowrap">
-    <button type="button" class="print-btn bg-primary-600 hover:bg-primary-700 text-white text-xs font-medium px-3 py-1 rounded" data-id="${id}" title="${t('dashboard.view_contract')}">${t('dashboard.view')}</button>
+    <button type="button" class="print-btn bg-primary-600 hover:bg-primary-700 text-white text-xs font-medium px-3 py-1 rounded" data-id="${id}" title="${t('dashboard.view_contract')}">${textRun(t('dashboard.view'))}</button>
   </td>
   <td class="px-4 py-3 text-center whitespace-nowrap">
     <div class="flex items-center justify-center gap-2">
@@ -126,10 +132,10 @@ function tableHtml(contracts) {
     'contract_history.columns.date',
     'contract_history.columns.total',
   ]
-    .map((key) => `<th class="px-4 py-3 font-medium text-start">${t(key)}</th>`)
+    .map((key) => `<th class="px-4 py-3 font-medium text-start">${textRun(t(key))}</th>`)
     .join('');
   return `<table class="w-full text-sm">
-  <thead><tr class="table-header">${head}<th class="px-4 py-3 font-medium text-center">${t('dashboard.view_contract')}</th><th class="px-4 py-3 font-medium text-center">${t('dashboard.modifications')}</th></tr></thead>
+  <thead><tr class="table-header">${head}<th class="px-4 py-3 font-medium text-center">${textRun(t('dashboard.view_contract'))}</th><th class="px-4 py-3 font-medium text-center">${textRun(t('dashboard.modifications'))}</th></tr></thead>
   <tbody>${contracts.map(rowHtml).join('')}</tbody>
 </table>`;
 }
@@ -146,7 +152,7 @@ function showRows(contracts, count) {
   const pagination = document.getElementById('pagination');
   if (!list || !countLabel || !pagination) return;
 
-  countLabel.textContent = count > 0 ? `${count} ${t('dashboard.contracts_count')}` : '';
+  countLabel.innerHTML = count > 0 ? textRun(`${count} ${t('dashboard.contracts_count')}`) : '';
 
   if (!Array.isArray(contracts) || contracts.length === 0) {
     list.innerHTML = emptyListHtml();
@@ -168,7 +174,7 @@ function showRows(contracts, count) {
   pagination.classList.remove('hidden');
   const pageNumber = Math.floor(currentOffset / PAGE_SIZE) + 1;
   const pageCount = Math.ceil(count / PAGE_SIZE);
-  document.getElementById('page-info').textContent = `${pageNumber} / ${pageCount}`;
+  document.getElementById('page-info').innerHTML = textRun(`${pageNumber} / ${pageCount}`);
   document.getElementById('prev-page').disabled = currentOffset === 0;
   document.getElementById('next-page').disabled = currentOffset + PAGE_SIZE >= count;
 }
@@ -216,9 +222,11 @@ async function fillShowroomLine() {
     const showroom = await getCurrentShowroom();
     const line = document.getElementById('showroom-info');
     if (line && showroom && showroom.name) {
-      line.textContent =
-        `${t('showroom.name_label')}: ${showroom.name} | ` +
-        `${t('showroom.address_label')}: ${showroom.address ?? ''}`;
+      // The name and the address are values of their own inside the line's text.
+      line.innerHTML = textRun(
+        `${t('showroom.name_label')}: ${valueHtml(showroom.name)} | ` +
+          `${t('showroom.address_label')}: ${valueHtml(showroom.address)}`,
+      );
     }
   } catch (error) {
     console.error('Failed to load showroom info:', error);

@@ -1,0 +1,34 @@
+// Isolated runs of text inside the right-to-left page. Without them the bidi algorithm orders
+// a value or a text by its neighbours and the page's direction: "0770 123 4567" would be drawn
+// "4567 123 0770", "57 contracts" as "contracts 57". A run leaves the page's direction, the
+// alignment and the text itself as they were.
+import { currentLanguage } from './text.js';
+
+// Letters of the scripts written right to left.
+const RTL_LETTER =
+  /[\p{Script=Arabic}\p{Script=Hebrew}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}\p{Script=Samaritan}\p{Script=Mandaic}\p{Script=Adlam}]/u;
+
+/** The direction of the current language's texts: "ltr" in English, "rtl" in Arabic. */
+export function textDir() {
+  return currentLanguage() === 'en' ? 'ltr' : 'rtl';
+}
+
+/**
+ * The direction of `text`'s first letter: "rtl" for a letter of a right-to-left script, else
+ * "ltr". A text without letters (digits, signs, a date) keeps the page's "rtl", in which it is
+ * drawn today and in which the form's inputs show it.
+ */
+export function valueDir(text) {
+  const letter = /\p{L}/u.exec(String(text ?? ''));
+  return letter && !RTL_LETTER.test(letter[0]) ? 'ltr' : 'rtl';
+}
+
+/** `html` (markup) as one run ordered `dir` ("ltr" or "rtl"), isolated from its neighbours. */
+export function isolate(html, dir) {
+  return html ? `<bdi dir="${dir}">${html}</bdi>` : '';
+}
+
+/** `html` made of the page's texts (and numbers) as one run in the current language's direction. */
+export function textRun(html) {
+  return isolate(html, textDir());
+}
