@@ -73,7 +73,7 @@ void report(const std::string& line) {
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) TempDir::fail("cannot read " + path.string());
+  if (!in) fail("cannot read " + path.string());
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -82,7 +82,7 @@ std::string read_file(const std::filesystem::path& path) {
 void write_file(const std::filesystem::path& path, std::string_view text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
-  if (!out) TempDir::fail("cannot write " + path.string());
+  if (!out) fail("cannot write " + path.string());
 }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
@@ -216,7 +216,7 @@ std::string brotli(std::string_view text) {
   if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
                              text.size(), reinterpret_cast<const std::uint8_t*>(text.data()), &size,
                              reinterpret_cast<std::uint8_t*>(out.data()))) {
-    TempDir::fail("brotli failed");
+    fail("brotli failed");
   }
   out.resize(size);
   return out;
@@ -249,7 +249,7 @@ int child_program(std::string capture_dir) {
     return status;
   });
   auto context = build_on_config_thread(probed_context, embedded_pages());
-  if (!context) TempDir::fail(context.error());
+  if (!context) fail(context.error());
   must(builder.run(std::move(*context)));
   return 0;
 }
@@ -284,13 +284,13 @@ gboolean on_bare_message(WebKitUserContentManager*, JSCValue* message,
 // page. `reply_file`: the text to answer with, parsed on arrival as the shell's native half
 // parses its replies, else "pong", taken as it is.
 int child_bare(const std::string& page_file, const std::string& reply_file) {
-  if (!gtk_init_check(nullptr, nullptr)) TempDir::fail("no display");
+  if (!gtk_init_check(nullptr, nullptr)) fail("no display");
   BareReply answer;
   if (!reply_file.empty()) answer.text = read_file(reply_file);
   std::string page = page_file.empty() ? "<!doctype html><html><body><p>Dovrel</p></body></html>"
                                        : read_file(page_file);
   const std::size_t end = page.rfind("</body>");
-  if (end == std::string::npos) TempDir::fail("the page has no </body>");
+  if (end == std::string::npos) fail("the page has no </body>");
   page.insert(end, "<script>" + round_trip_loop() +
                        with(R"JS(
 const post = (m) => window.webkit.messageHandlers.bare.postMessage(m);
@@ -334,7 +334,7 @@ using Sample = std::map<std::string, double>;
 // One child process from launch to exit.
 Sample run_child(const std::vector<std::string>& args, const std::vector<std::string>& env_extra) {
   int out[2];
-  if (pipe(out) != 0) TempDir::fail("pipe failed");
+  if (pipe(out) != 0) fail("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -355,7 +355,7 @@ Sample run_child(const std::vector<std::string>& args, const std::vector<std::st
   pid_t pid = 0;
   const std::int64_t launched = now_ns();
   if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-    TempDir::fail("posix_spawn failed");
+    fail("posix_spawn failed");
   }
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
@@ -386,7 +386,7 @@ Sample run_child(const std::vector<std::string>& args, const std::vector<std::st
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !sample.contains("start") ||
       !error.empty()) {
-    TempDir::fail(fmt::format("the {} run failed (status {:#x}) {}", args[0], status, error));
+    fail(fmt::format("the {} run failed (status {:#x}) {}", args[0], status, error));
   }
   for (const auto& [name, before] : marks) sample[name] = sample["start"] - before;
   return sample;
@@ -410,19 +410,19 @@ void stop_xvfb() {
 std::string start_xvfb() {
   pid_t& pid = xvfb_pid;
   int fds[2];
-  if (pipe(fds) != 0) TempDir::fail("pipe failed");
+  if (pipe(fds) != 0) fail("pipe failed");
   std::string fd = std::to_string(fds[1]);
   const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
                         "1600x1000x24", "-nolisten",  "tcp",      nullptr};
   if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-    TempDir::fail("cannot start Xvfb (install xvfb)");
+    fail("cannot start Xvfb (install xvfb)");
   }
   close(fds[1]);
   char number[16] = {};
   ssize_t got = read(fds[0], number, sizeof number - 1);
   close(fds[0]);
   std::atexit(stop_xvfb);
-  if (got <= 0) TempDir::fail("Xvfb did not start");
+  if (got <= 0) fail("Xvfb did not start");
   return ":" + std::string(number, std::strcspn(number, "\n"));
 }
 
@@ -438,9 +438,9 @@ void fill(const std::filesystem::path& data_home) {
 
 std::string embedded(const shell::PageTable& pages, const std::string& path) {
   auto it = pages.pages.find(path);
-  if (it == pages.pages.end()) TempDir::fail("no embedded " + path);
+  if (it == pages.pages.end()) fail("no embedded " + path);
   auto text = shell::brotli_decompress(it->second);
-  if (!text) TempDir::fail("cannot decompress " + path);
+  if (!text) fail("cannot decompress " + path);
   return *text;
 }
 
@@ -452,13 +452,13 @@ std::string self_contained(std::string page) {
   for (const auto& [path, bytes] : pages.pages) {
     if (path.starts_with("/assets/") && path.ends_with(".css")) sheet = embedded(pages, path);
   }
-  if (sheet.empty()) TempDir::fail("no embedded style sheet");
+  if (sheet.empty()) fail("no embedded style sheet");
   const std::string logo = embedded(pages, "/logo.svg");
   const std::string logo_address =
       "data:image/svg+xml;base64," +
       base64_encode({reinterpret_cast<const std::uint8_t*>(logo.data()), logo.size()});
   if (page.find("<bench-sheet></bench-sheet>") == std::string::npos) {
-    TempDir::fail("the captured page has no place for the style sheet");
+    fail("the captured page has no place for the style sheet");
   }
   replace_all(page, "<bench-sheet></bench-sheet>", "<style>" + sheet + "</style>");
   replace_all(page, "\"/logo.svg\"", "\"" + logo_address + "\"");

@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -16,42 +15,26 @@
 
 #include "commands/contracts/database.h"
 #include "db/sqlite.h"
+#include "support/temp_dir.h"
 
 namespace dovrel::bench {
 
-// A fresh directory, removed with its contents at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = std::filesystem::temp_directory_path() / "dovrel-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp failed");
-    path_ = pattern;
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
+using TempDir = testing_support::TempDir;
 
-  [[noreturn]] static void fail(const std::string& why) {
-    std::fprintf(stderr, "bench: %s\n", why.c_str());
-    std::exit(1);
-  }
-
- private:
-  std::filesystem::path path_;
-};
+// Ends the benchmark with `why`: a run that cannot set itself up measures nothing.
+[[noreturn]] inline void fail(const std::string& why) {
+  std::fprintf(stderr, "bench: %s\n", why.c_str());
+  std::exit(1);
+}
 
 template <class T>
 T must(Result<T> result) {
-  if (!result) TempDir::fail(result.error());
+  if (!result) fail(result.error());
   return std::move(*result);
 }
 
 inline void must(Status status) {
-  if (!status) TempDir::fail(status.error());
+  if (!status) fail(status.error());
 }
 
 // Opens `dir`/contracts.db with its schema and seal table, as the start does.

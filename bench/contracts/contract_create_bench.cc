@@ -21,6 +21,7 @@
 #include "services/db_integrity.h"
 #include "services/seal_input.h"
 #include "services/secrets.h"
+#include "support/test_secrets.h"
 
 namespace dovrel::bench {
 namespace {
@@ -31,7 +32,7 @@ struct Store {
   int64_t showroom = 0;
 
   Store() {
-    must(init_secrets(dir.path(), "bench-machine"));
+    must(testing_support::ensure_secrets());
     db::Connection conn = open_store(dir.path());
     showroom = add_showroom(conn);
     state = std::make_unique<DbState>(std::move(conn), false);
@@ -104,14 +105,14 @@ sqlite3_stmt* prepare(sqlite3* db, std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
       SQLITE_OK) {
-    TempDir::fail(sqlite3_errmsg(db));
+    fail(sqlite3_errmsg(db));
   }
   return stmt;
 }
 
 void run(sqlite3* db, const char* sql) {
   if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    TempDir::fail(sqlite3_errmsg(db));
+    fail(sqlite3_errmsg(db));
   }
 }
 
@@ -143,7 +144,7 @@ void raw_seal(sqlite3* db) {
   const int text_length = EVP_EncodeBlock(text, digest, static_cast<int>(length));
   sqlite3_stmt* store = prepare(db, kStoreSealSql);
   sqlite3_bind_text(store, 1, reinterpret_cast<const char*>(text), text_length, SQLITE_STATIC);
-  if (sqlite3_step(store) != SQLITE_DONE) TempDir::fail(sqlite3_errmsg(db));
+  if (sqlite3_step(store) != SQLITE_DONE) fail(sqlite3_errmsg(db));
   sqlite3_finalize(store);
 }
 
@@ -183,7 +184,7 @@ int64_t raw_create(sqlite3* db, const Contract& c, bool sealed) {
   sqlite3_bind_double(insert, 21, c.total_amount);
   sqlite3_bind_double(insert, 22, c.paid_amount);
   sqlite3_bind_double(insert, 23, c.remaining_amount);
-  if (sqlite3_step(insert) != SQLITE_DONE) TempDir::fail(sqlite3_errmsg(db));
+  if (sqlite3_step(insert) != SQLITE_DONE) fail(sqlite3_errmsg(db));
   sqlite3_finalize(insert);
   const int64_t id = sqlite3_last_insert_rowid(db);
 

@@ -83,7 +83,7 @@ sqlite3_stmt* prepare(sqlite3* db, const Query& query) {
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, query.sql.data(), static_cast<int>(query.sql.size()), &stmt,
                          nullptr) != SQLITE_OK) {
-    TempDir::fail(sqlite3_errmsg(db));
+    fail(sqlite3_errmsg(db));
   }
   for (size_t i = 0; i < query.params.size(); ++i) {
     const int at = static_cast<int>(i) + 1;
@@ -249,11 +249,11 @@ struct Call {
 // Both replies must hold the same value; otherwise the sides would not do the same work.
 void check_same_work(Store& s, const Case& c, int64_t n) {
   Call call(s, c, n);
-  if (!invoke_handler(call.invoke) || call.rejected) TempDir::fail(c.name + ": " + call.reply);
+  if (!invoke_handler(call.invoke) || call.rejected) fail(c.name + ": " + call.reply);
   ConnGuard guard = must(s.state->lock());
   const std::string reference = raw_reply(c, run_raw(guard.conn().handle(), c, c.queries(n)));
   if (json::parse(call.reply) != json::parse(reference)) {
-    TempDir::fail(c.name + ": the command's reply and the nlohmann reply differ");
+    fail(c.name + ": the command's reply and the nlohmann reply differ");
   }
 }
 

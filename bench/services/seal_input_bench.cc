@@ -20,6 +20,7 @@
 #include "services/seal_input.h"
 #include "services/secrets.h"
 #include "support/seal_input_by_query.h"
+#include "support/test_secrets.h"
 
 namespace dovrel::bench {
 namespace {
@@ -30,7 +31,7 @@ struct Store {
   int64_t showroom = 0;
 
   Store() : conn(open_store(dir.path())) {
-    must(init_secrets(dir.path(), "bench-machine"));
+    must(testing_support::ensure_secrets());
     showroom = add_showroom(conn);
   }
 };
@@ -65,7 +66,7 @@ class Mac {
     OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digest, 0),
                            OSSL_PARAM_construct_end()};
     if (ctx_ == nullptr || EVP_MAC_init(ctx_, key.data(), key.size(), params) != 1) {
-      TempDir::fail("HMAC init failed");
+      fail("HMAC init failed");
     }
   }
   Mac(const Mac&) = delete;
