@@ -144,3 +144,35 @@ def pdf_text(pdf):
     done = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True, check=True)
     text = unicodedata.normalize("NFKC", done.stdout)
     return re.sub(r"[\u200e\u200f\u202a-\u202e\u2066-\u2069]", "", text)
+
+
+# Where each part of `value` is drawn: [left, right] of every part, in the first text node under
+# `root` that holds the value; null when no text node holds it.
+DRAWN_PARTS = """
+const [root, value, parts] = arguments;
+const walker = document.createTreeWalker(document.querySelector(root), NodeFilter.SHOW_TEXT);
+for (let node; (node = walker.nextNode()); ) {
+  const at = node.data.indexOf(value);
+  if (at < 0) continue;
+  let from = 0;
+  return parts.map((part) => {
+    from = value.indexOf(part, from);
+    const range = document.createRange();
+    range.setStart(node, at + from);
+    range.setEnd(node, at + from + part.length);
+    from += part.length;
+    const box = range.getBoundingClientRect();
+    return [box.left, box.right];
+  });
+}
+return null;
+"""
+
+
+def assert_drawn_in_order(test, run, root, value, parts):
+    """Fails `test` unless the `parts` of `value`, drawn under `root`, stand left to right."""
+    drawn = run.driver.execute_script(DRAWN_PARTS, root, value, parts)
+    test.assertIsNotNone(drawn, f"{value!r} is not drawn under {root}")
+    for (_, right), (left, _), first, second in zip(drawn, drawn[1:], parts, parts[1:]):
+        test.assertLessEqual(right, left + 0.5,
+                             f"{first!r} is not drawn left of {second!r} in {value!r}: {drawn}")

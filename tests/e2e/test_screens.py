@@ -6,8 +6,9 @@ import subprocess
 import unittest
 
 from harness import E2ETestCase
-from pages import (TEXT_FIELDS, artifacts_dir, contract, create_contracts, fill_form, navigate,
-                   page_size_points, pdf_text, print_preview, rows, text_of, type_into, value_of)
+from pages import (TEXT_FIELDS, artifacts_dir, assert_drawn_in_order, contract, create_contracts,
+                   fill_form, navigate, page_size_points, pdf_text, print_preview, rows, text_of,
+                   type_into, value_of)
 
 SHOWROOM_NAME = "معرض النور للسيارات"
 SHOWROOM_ADDRESS = "بغداد - شارع فلسطين"
@@ -254,6 +255,9 @@ class FormAndPreview(ScreenTestCase):
         run.wait_until("!document.getElementById('form-error').classList.contains('hidden')", 10)
         self.assertEqual(text_of(run, "#form-error"), INTEGRITY_FAILED)
         self.assertTrue(d.find_element("id", "form-error").is_displayed())
+        # The English text reads in its own order inside the right-to-left page, full stop last.
+        assert_drawn_in_order(self, run, "#form-error", INTEGRITY_FAILED,
+                              ["Database", "support", "."])
         self.assertEqual(value_of(run, "seller-name"), record["seller_name"])
         self.assertEqual(run.invoke("get_contracts_list", {"offset": 0, "limit": 20})[1]["total"],
                          1)

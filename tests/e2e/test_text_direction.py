@@ -7,30 +7,9 @@ import subprocess
 import unicodedata
 import unittest
 
-from pages import artifacts_dir, contract, create_contracts, navigate, print_preview
+from pages import (artifacts_dir, assert_drawn_in_order, contract, create_contracts, navigate,
+                   print_preview)
 from test_screens import ScreenTestCase
-
-# Where each part of `value` is drawn: [left, right] of every part, in the first text node under
-# `root` that holds the value; null when no text node holds it.
-DRAWN_PARTS = """
-const [root, value, parts] = arguments;
-const walker = document.createTreeWalker(document.querySelector(root), NodeFilter.SHOW_TEXT);
-for (let node; (node = walker.nextNode()); ) {
-  const at = node.data.indexOf(value);
-  if (at < 0) continue;
-  let from = 0;
-  return parts.map((part) => {
-    from = value.indexOf(part, from);
-    const range = document.createRange();
-    range.setStart(node, at + from);
-    range.setEnd(node, at + from + part.length);
-    from += part.length;
-    const box = range.getBoundingClientRect();
-    return [box.left, box.right];
-  });
-}
-return null;
-"""
 
 # Every glyph's box under `app` with the isolated runs in place and again with their texts put
 # back where the runs stood: the runs counted, the glyphs counted, the glyphs that moved.
@@ -82,26 +61,19 @@ def arabic_only(n):
 
 
 class TextDirection(ScreenTestCase):
-    def assert_drawn_in_order(self, run, root, value, parts):
-        drawn = run.driver.execute_script(DRAWN_PARTS, root, value, parts)
-        self.assertIsNotNone(drawn, f"{value!r} is not drawn under {root}")
-        for (_, right), (left, _), first, second in zip(drawn, drawn[1:], parts, parts[1:]):
-            self.assertLessEqual(right, left + 0.5,
-                                 f"{first!r} is not drawn left of {second!r} in {value!r}: {drawn}")
-
     def test_values_on_the_sheet_and_the_dashboard_keep_their_order(self):
         run = self.start_registered()
         (stored,) = create_contracts(run, [contract(1, **MIXED)])
         navigate(run, "dashboard")
         self.wait_rows(run, 1)
         with self.subTest("buyer name on the dashboard"):
-            self.assert_drawn_in_order(run, "#contracts-list", "12345 BGD", ["12345", "BGD"])
+            assert_drawn_in_order(self, run, "#contracts-list", "12345 BGD", ["12345", "BGD"])
 
         navigate(run, "contract-preview", {"id": stored["id"]})
         run.wait_until("document.getElementById('contract-printable')", 10)
         for name, value, parts in SHEET_VALUES:
             with self.subTest(name):
-                self.assert_drawn_in_order(run, "#contract-printable", value, parts)
+                assert_drawn_in_order(self, run, "#contract-printable", value, parts)
 
         info = print_preview(self, run, self.pdf)
         self.assertEqual(info["Pages"], "1")
@@ -124,11 +96,12 @@ class TextDirection(ScreenTestCase):
             ("#contracts-list", f"{amount} IQD", [amount, "IQD"]),
         ]:
             with self.subTest(value):
-                self.assert_drawn_in_order(run, root, value, parts)
+                assert_drawn_in_order(self, run, root, value, parts)
 
         navigate(run, "contract-form")
         run.wait_until("document.getElementById('total-quick-amounts').textContent", 10)
         for root, value, parts in [
+            ("#contract-form", "Serial No.: 58", ["Serial", "No.:", "58"]),
             ("#contract-form", "Engine No. *", ["Engine", "No.", "*"]),
             ("#contract-form", "Registration / Manifest No. *",
              ["Registration", "/", "Manifest", "No.", "*"]),
@@ -136,7 +109,7 @@ class TextDirection(ScreenTestCase):
             ("#paid-quick-amounts", "+1,000,000 IQD", ["+", "1,000,000", "IQD"]),
         ]:
             with self.subTest(value):
-                self.assert_drawn_in_order(run, root, value, parts)
+                assert_drawn_in_order(self, run, root, value, parts)
 
     def test_arabic_screens_draw_every_glyph_where_they_did_without_the_runs(self):
         run = self.start_registered()
