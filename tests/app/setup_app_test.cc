@@ -20,6 +20,7 @@ namespace dovrel {
 namespace {
 
 using testing::Captured;
+using testing::must;
 using testing::TempDir;
 
 constexpr std::string_view kWarning =
@@ -58,9 +59,7 @@ mode_t mode_of(const std::filesystem::path& path) {
 }
 
 db::Connection open_existing(const std::filesystem::path& dir) {
-  auto conn = open_database(dir);
-  EXPECT_TRUE(conn.has_value());
-  return std::move(*conn);
+  return must(open_database(dir), "open_database");
 }
 
 std::string text_of(const db::Connection& conn, std::string_view sql) {

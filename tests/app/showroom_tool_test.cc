@@ -17,6 +17,7 @@ namespace dovrel {
 namespace {
 
 using testing::Captured;
+using testing::must;
 using testing::TempDir;
 
 class ShowroomTool : public ::testing::Test {
@@ -28,21 +29,18 @@ class ShowroomTool : public ::testing::Test {
 
   std::filesystem::path dir() const { return home_.path() / "com.dovrel.app"; }
 
-  db::Connection open() {
-    auto conn = open_database(dir());
-    EXPECT_TRUE(conn.has_value());
-    return std::move(*conn);
-  }
+  db::Connection open() { return must(open_database(dir()), "open_database"); }
 
   // "id|hwid|name|address" of every showroom, one per line.
   std::string showrooms() {
     db::Connection conn = open();
-    auto stmt = db::Statement::prepare(
-        conn, "SELECT id || '|' || hwid || '|' || name || '|' || address FROM showrooms");
-    EXPECT_TRUE(stmt.has_value());
+    auto stmt = must(db::Statement::prepare(conn,
+                                            "SELECT id || '|' || hwid || '|' || name || '|' || "
+                                            "address FROM showrooms"),
+                     "prepare");
     std::string rows;
-    while (stmt->step().value_or(db::Step::kDone) == db::Step::kRow) {
-      rows += reinterpret_cast<const char*>(sqlite3_column_text(stmt->handle(), 0));
+    while (stmt.step().value_or(db::Step::kDone) == db::Step::kRow) {
+      rows += reinterpret_cast<const char*>(sqlite3_column_text(stmt.handle(), 0));
       rows += '\n';
     }
     return rows;

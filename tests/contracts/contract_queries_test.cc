@@ -14,6 +14,7 @@ namespace {
 using testing::add_showroom;
 using testing::exec;
 using testing::insert_contract_row;
+using testing::must;
 using testing::open_relaxed_store;
 using testing::open_store;
 using testing::sample_contract;
@@ -51,9 +52,7 @@ const std::vector<std::string> kColumnNames = {
 };
 
 db::Statement prepare(const db::Connection& conn, std::string_view sql) {
-  auto stmt = db::Statement::prepare(conn, sql);
-  EXPECT_TRUE(stmt.has_value()) << stmt.error() << "\n" << sql;
-  return std::move(*stmt);
+  return must(db::Statement::prepare(conn, sql), sql);
 }
 
 std::vector<int64_t> ids_of(const std::vector<Contract>& contracts) {

@@ -15,33 +15,34 @@ namespace {
 using testing::add_showroom;
 using testing::exec;
 using testing::insert_contract_row;
+using testing::must;
 using testing::open_store;
 using testing::sample_contract;
 using testing::TempDir;
 
 // name -> stored CREATE text, for every table and index the schema makes.
 std::map<std::string, std::string> stored_schema(const db::Connection& conn) {
-  auto stmt = db::Statement::prepare(
-      conn, "SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY name");
-  EXPECT_TRUE(stmt.has_value());
+  auto stmt =
+      must(db::Statement::prepare(
+               conn, "SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY name"),
+           "prepare");
   std::map<std::string, std::string> out;
-  while (stmt->step().value() == db::Step::kRow) out[*stmt->get_text(0)] = *stmt->get_text(1);
+  while (stmt.step().value() == db::Step::kRow)
+    out[stmt.get_text(0).value()] = stmt.get_text(1).value();
   return out;
 }
 
 std::string text_of(const db::Connection& conn, std::string_view sql) {
-  auto stmt = db::Statement::prepare(conn, sql);
-  EXPECT_TRUE(stmt.has_value()) << stmt.error();
-  EXPECT_EQ(stmt->step().value(), db::Step::kRow);
-  auto value = stmt->get_text(0);
+  auto stmt = must(db::Statement::prepare(conn, sql), sql);
+  EXPECT_EQ(stmt.step().value(), db::Step::kRow);
+  auto value = stmt.get_text(0);
   return value ? *value : value.error();
 }
 
 int64_t int_of(const db::Connection& conn, std::string_view sql) {
-  auto stmt = db::Statement::prepare(conn, sql);
-  EXPECT_TRUE(stmt.has_value()) << stmt.error();
-  EXPECT_EQ(stmt->step().value(), db::Step::kRow);
-  return stmt->get_i64(0).value_or(-1);
+  auto stmt = must(db::Statement::prepare(conn, sql), sql);
+  EXPECT_EQ(stmt.step().value(), db::Step::kRow);
+  return stmt.get_i64(0).value_or(-1);
 }
 
 const std::map<std::string, std::string> kExpectedSchema = {

@@ -14,23 +14,13 @@
 #include "commands/contracts/database.h"
 #include "commands/contracts/db_state.h"
 #include "db/sqlite.h"
+#include "support/must.h"
 #include "support/temp_dir.h"
 
 namespace dovrel::testing {
 
 using TempDir = testing_support::TempDir;
-
-// The value of `result`, which the helper cannot go on without. A helper that returns a value
-// cannot use ASSERT_*, so a failure is recorded with `what` and the cause, and an exception
-// ends the test body there (GoogleTest reports it) before the missing value is used.
-template <class T>
-T must(Result<T> result, std::string_view what) {
-  if (!result) {
-    ADD_FAILURE() << what << ": " << result.error();
-    throw std::runtime_error(std::string(what) + " failed");
-  }
-  return std::move(*result);
-}
+using testing_support::must;
 
 inline void exec(db::Connection& conn, std::string_view sql) {
   auto status = conn.execute_script(sql);

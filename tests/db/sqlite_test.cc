@@ -8,17 +8,14 @@
 #include <vector>
 
 #include "common/utf8.h"
+#include "support/must.h"
 
 namespace dovrel::db {
 namespace {
 
 constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
 
-Connection memory() {
-  auto conn = Connection::open(":memory:", kFlags);
-  EXPECT_TRUE(conn.has_value());
-  return std::move(*conn);
-}
+Connection memory() { return testing_support::must(Connection::open(":memory:", kFlags), "open"); }
 
 TEST(Sqlite, ScriptRunsEachStatementAndStopsAtTheFirstFailure) {
   Connection conn = memory();

@@ -47,7 +47,7 @@ std::string single_text(const std::filesystem::path& data, std::string_view sql)
   auto stmt = db::Statement::prepare(*conn, sql);
   EXPECT_TRUE(stmt.has_value()) << sql;
   if (!stmt) return {};
-  EXPECT_EQ(*stmt->step(), db::Step::kRow);
+  EXPECT_EQ(stmt->step().value(), db::Step::kRow);
   auto text = stmt->get_text(0);
   return text ? *text : text.error();
 }

@@ -17,6 +17,7 @@ namespace {
 using testing::add_showroom;
 using testing::exec;
 using testing::insert_contract_row;
+using testing::must;
 using testing::open_store;
 using testing::sample_contract;
 using testing::seal_input_by_query;
@@ -60,14 +61,13 @@ TEST_F(SealInput, MatchesTheQueriesOverOrdinaryRows) {
 // Untyped tables without constraints, so that rows can carry NULLs, texts, blobs and numbers
 // of any kind in every sealed column.
 db::Connection open_loose_store(const std::filesystem::path& dir) {
-  auto conn = open_database(dir);
-  EXPECT_TRUE(conn.has_value());
-  exec(*conn,
+  auto conn = must(open_database(dir), "open_database");
+  exec(conn,
        "CREATE TABLE showrooms (id INTEGER PRIMARY KEY, hwid, name, address, created_at);"
        "CREATE TABLE contracts (id INTEGER PRIMARY KEY, serial_number, showroom_id, "
        "vehicle_chassis_no, total_amount, paid_amount, remaining_amount, seller_name, "
        "buyer_name)");
-  return std::move(*conn);
+  return conn;
 }
 
 TEST_F(SealInput, MatchesTheQueriesOverAnyValue) {
