@@ -1,21 +1,26 @@
 // The program's start beside bare WebKitGTK windows, and one page call beside a bare message.
 //
-// With 100,000 stored contracts, it starts the real program (its start, configuration thread,
-// start-up hook, seal check and dashboard) and two bare WebKitGTK windows, in turns, each as a
-// fresh process on one Xvfb display, and takes the time from the process's launch to its first
-// paint. The bare windows show
+// The start, at 0 and at 100,000 stored contracts: the shipped `dovrel` (built in this tree as
+// `./dev run` builds it) and two bare WebKitGTK windows of this binary are launched in turns,
+// each as a fresh process on one Xvfb display, and timed from the launch to the first frame on
+// the screen that shows what the side shows when it is done. The bare windows show
 //   - a trivial page (one line of text), and
 //   - the same content as the program's first paint: the dashboard's markup as the program drew
-//     it in the warm-up run, without its scripts, with the style sheet inline and the logo as a
-//     data address, so that it costs WebKit the same style, layout and painting and nothing of
-//     the program's own machinery (start, hook, page server, modules, command calls).
-// Inside each it then times a page-side round trip: `get_contracts_list` {offset 0, limit 10}
-// in the program, once through the page's own `getContractsList` in the page's script world
-// and once straight through the shell's native half; in the bare windows a message answered
-// at once, with "pong" beside the trivial page and with the program's own reply text (parsed
-// as the shell's half parses it) beside the copied content. It prints the medians, the ratios
-// and where the program's start goes.
+//     it, without its scripts, with the style sheet inline and the logo as a data address, so
+//     that it costs WebKit the same style, layout and painting and nothing of the program's own
+//     machinery (start, hook, page server, modules, command calls).
+// Each side's expected frame is grabbed in a warm-up run; the program's comes from its build
+// with a probe service in this binary, which draws the same pixels.
+//
+// Inside the program's build with the probe (100,000 contracts) it then times where the start
+// goes and a page-side round trip: `get_contracts_list` {offset 0, limit 10} once through the
+// page's own `getContractsList` in the page's script world and once straight through the
+// shell's native half; in the bare windows a message answered at once, with "pong" beside the
+// trivial page and with the program's own reply text (parsed as the shell's half parses it)
+// beside the copied content. It prints the medians and the ratios.
 #include <brotli/encode.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +30,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -32,6 +38,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -39,6 +46,7 @@
 #include "app/config_thread.h"
 #include "app/embedded_pages.h"
 #include "app/run.h"
+#include "app/screen.h"
 #include "app/setup_app.h"
 #include "contracts/bench_store.h"
 #include "services/base64.h"
@@ -135,7 +143,10 @@ try {
 // copy of what was painted, the native half's round trip, then the page world's.
 std::string probe_script(bool capture) {
   return round_trip_loop() + with(with(R"JS(
-const seen = () => document.querySelector('#app .table-row');
+// The list is filled when its rows are there, or when a reply has replaced the list's content:
+// with no contracts the same "no contracts" line stands before and after the reply.
+const seen = (records = []) => document.querySelector('#app .table-row') ||
+    records.some((record) => record.target.id === 'contracts-list');
 let rowsAt = null;
 // What was painted, without what makes it run: the style sheet goes back in as a marker.
 function staticCopy() {
@@ -165,8 +176,8 @@ const measure = () => requestAnimationFrame(() => requestAnimationFrame(async ()
 const rowsSeen = () => { rowsAt = performance.now(); measure(); };
 document.addEventListener('DOMContentLoaded', () => {
   if (seen()) return rowsSeen();
-  const watch = new MutationObserver(() => {
-    if (seen()) { watch.disconnect(); rowsSeen(); }
+  const watch = new MutationObserver((records) => {
+    if (seen(records)) { watch.disconnect(); rowsSeen(); }
   });
   watch.observe(document.getElementById('app'), { childList: true, subtree: true });
 });
@@ -331,33 +342,42 @@ requestAnimationFrame(() => requestAnimationFrame(async () => {
 // One run of one side, in milliseconds after launch (start, marks) and microseconds (trips).
 using Sample = std::map<std::string, double>;
 
-// One child process from launch to exit.
-Sample run_child(const std::vector<std::string>& args, const std::vector<std::string>& env_extra) {
-  int out[2];
-  if (pipe(out) != 0) fail("pipe failed");
+// Starts `exe` with `args`, this process's environment plus `env_extra`, and its standard
+// output on `out`; `out_to_close` (unless -1) is closed in the child.
+pid_t spawn(const std::string& exe, const std::vector<std::string>& args,
+            const std::vector<std::string>& env_extra, int out, int out_to_close) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  if (out_to_close >= 0) posix_spawn_file_actions_addclose(&actions, out_to_close);
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
   env_text.insert(env_text.end(), env_extra.begin(), env_extra.end());
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string self = "/proc/self/exe";
-  std::vector<std::string> arg_text{self};
+  std::vector<std::string> arg_text{exe};
   arg_text.insert(arg_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : arg_text) argv.push_back(a.data());
   argv.push_back(nullptr);
-
   pid_t pid = 0;
-  const std::int64_t launched = now_ns();
-  if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-    fail("posix_spawn failed");
+  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+    fail("posix_spawn failed: " + exe);
   }
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// One child process of this binary from launch to exit. `on_done` runs when it reports its
+// last measure: its content has then been on screen through all its round trips, whereas at
+// the moment it reports its paint the compositor may not have put that frame on screen yet.
+Sample run_child(const std::vector<std::string>& args, const std::vector<std::string>& env_extra,
+                 const std::function<void()>& on_done = {}) {
+  int out[2];
+  if (pipe(out) != 0) fail("pipe failed");
+  const std::int64_t launched = now_ns();
+  const pid_t pid = spawn("/proc/self/exe", args, env_extra, out[1], out[0]);
   close(out[1]);
 
   const auto after_launch = [&](const std::string& ns) {
@@ -374,6 +394,7 @@ Sample run_child(const std::vector<std::string>& args, const std::vector<std::st
     line >> word >> a >> b;
     if (word == "painted") sample["start"] = after_launch(a);
     if (word == "native" || word == "page") sample[word] = std::stod(a);
+    if (word == "page" && on_done) on_done();
     if (word == "hook") {
       sample["hook begins"] = after_launch(a);
       sample["hook ends"] = after_launch(b);
@@ -390,6 +411,42 @@ Sample run_child(const std::vector<std::string>& args, const std::vector<std::st
   }
   for (const auto& [name, before] : marks) sample[name] = sample["start"] - before;
   return sample;
+}
+
+// A frame shows the expected content when it differs from the reference frame in at most
+// this many pixels (2 % of the window): room for a blinking caret and an overlay scrollbar
+// that fades, none for a page still loading or drawn in part.
+constexpr size_t kSameFrame = 20000;
+
+// Starts `exe` and watches the screen from its launch until a frame shows `reference`;
+// answers the milliseconds from the launch to that frame, then ends the process.
+double time_to_frame(Screen& screen, const std::string& exe, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env, const std::vector<uint32_t>& reference) {
+  const int quiet = open("/dev/null", O_WRONLY);
+  const std::int64_t launched = now_ns();
+  const pid_t pid = spawn(exe, args, env, quiet, -1);
+  close(quiet);
+  double ms = -1;
+  size_t closest = reference.size();
+  while (ms < 0) {
+    const auto frame = screen.grab();
+    const std::int64_t seen = now_ns();
+    const size_t differ = differing_pixels(frame, reference);
+    closest = std::min(closest, differ);
+    if (differ <= kSameFrame) {
+      ms = static_cast<double>(seen - launched) / 1e6;
+    } else if (seen - launched > std::int64_t{60} * 1000000000) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      fail(fmt::format("{} {} never showed its expected frame (at closest {} pixels differ)", exe,
+                       fmt::join(args, " "), closest));
+    } else {
+      usleep(2000);  // leaves the display server to the side being drawn
+    }
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  return ms;
 }
 
 double median(std::vector<double> values) {
@@ -426,13 +483,21 @@ std::string start_xvfb() {
   return ":" + std::string(number, std::strcspn(number, "\n"));
 }
 
-// The program's data directory below `data_home`, with its secrets and sealed contracts.
-void fill(const std::filesystem::path& data_home) {
+// The program's data directory below `data_home`, with its secrets, its showroom and
+// `contracts` sealed contracts.
+void fill(const std::filesystem::path& data_home, int contracts) {
   const auto dir = data_home / "com.dovrel.app";
   std::filesystem::create_directories(dir);
-  must(init_secrets(dir, machine_uid_or_fallback()));
+  // This process holds one set of secrets: the first directory's, copied into the others.
+  static std::filesystem::path first;
+  if (first.empty()) {
+    must(init_secrets(dir, machine_uid_or_fallback()));
+    first = dir / "secrets.bin";
+  } else {
+    std::filesystem::copy_file(first, dir / "secrets.bin");
+  }
   db::Connection conn = open_store(dir);
-  fill_contracts(conn, add_showroom(conn), kContracts);
+  fill_contracts(conn, add_showroom(conn), contracts);
   must(update_db_hash(conn));
 }
 
@@ -470,59 +535,95 @@ void print_ratio(const char* what, double ratio, bool aim) {
               !aim ? "" : (ratio <= 1.2 ? " (aim <= 1.20)" : " (aim <= 1.20)  above aim"));
 }
 
-int parent() {
+// One size of the database, and the bare windows' copy of what the program painted with it.
+struct Setup {
   TempDir data;
-  fill(data.path());
-  const std::string display = start_xvfb();
-  const std::vector<std::string> env{"DISPLAY=" + display, "XDG_DATA_HOME=" + data.path().string(),
-                                     "XDG_CACHE_HOME=" + (data.path() / "cache").string(),
-                                     "GDK_BACKEND=x11", "NO_AT_BRIDGE=1"};
+  std::vector<std::string> env;
+  std::map<std::string, std::vector<std::string>> sides;  // this binary's children
 
-  // Warm-ups (file caches, fonts, shader caches); the program's also captures what it painted.
-  const auto copy_dir = data.path() / "copy";
-  std::filesystem::create_directories(copy_dir);
-  run_child({"--child=program", "--capture=" + copy_dir.string()}, env);
-  write_file(copy_dir / "same.html", self_contained(read_file(copy_dir / "page.html")));
-  const std::map<std::string, std::vector<std::string>> sides{
-      {"program", {"--child=program"}},
-      {"bare trivial", {"--child=bare"}},
-      {"bare same",
-       {"--child=bare", "--page=" + (copy_dir / "same.html").string(),
-        "--reply=" + (copy_dir / "reply.json").string()}}};
-  for (const auto& [name, args] : sides) {
-    if (name != "program") run_child(args, env);
+  Setup(const std::string& display, int contracts) {
+    fill(data.path(), contracts);
+    env = {"DISPLAY=" + display, "XDG_DATA_HOME=" + data.path().string(),
+           "XDG_CACHE_HOME=" + (data.path() / "cache").string(), "GDK_BACKEND=x11",
+           "NO_AT_BRIDGE=1"};
+    const auto copy = data.path() / "copy";
+    std::filesystem::create_directories(copy);
+    sides = {{"program", {"--child=program"}},
+             {"bare trivial", {"--child=bare"}},
+             {"bare same",
+              {"--child=bare", "--page=" + (copy / "same.html").string(),
+               "--reply=" + (copy / "reply.json").string()}}};
   }
+  std::filesystem::path copy() const { return data.path() / "copy"; }
+};
 
-  std::map<std::string, std::map<std::string, std::vector<double>>> seen;
-  std::vector<std::string> order{"program", "bare trivial", "bare same"};
+// The program's build with the probe, once: the page it painted, made self-contained for
+// the bare window of the same content; `on_done` as for run_child.
+void capture(Setup& setup, const std::function<void()>& on_done) {
+  run_child({"--child=program", "--capture=" + setup.copy().string()}, setup.env, on_done);
+  write_file(setup.copy() / "same.html", self_contained(read_file(setup.copy() / "page.html")));
+}
+
+// The start as the user meets it: from the launch of the shipped `dovrel` to the first frame
+// on screen that shows its dashboard, and the same for each bare window and its page. Each
+// side's expected frame is taken in a warm-up once the side has painted and made its round
+// trips (for the program, in its build with the probe, whose pixels are the same).
+std::map<std::string, double> shown_start(Screen& screen, Setup& setup) {
+  std::map<std::string, std::vector<uint32_t>> expected;
+  const auto keep = [&](const std::string& side) {
+    return [&, side] {
+      const auto frame = screen.grab();
+      expected[side].assign(frame.begin(), frame.end());
+    };
+  };
+  capture(setup, keep("dovrel"));
+  run_child(setup.sides.at("bare trivial"), setup.env, keep("bare trivial"));
+  run_child(setup.sides.at("bare same"), setup.env, keep("bare same"));
+
+  const auto run = [&](const std::string& side) {
+    if (side == "dovrel")
+      return time_to_frame(screen, DOVREL_PROGRAM, {}, setup.env, expected[side]);
+    return time_to_frame(screen, "/proc/self/exe", setup.sides.at(side), setup.env, expected[side]);
+  };
+  run("dovrel");  // its own warm-up
+  std::map<std::string, std::vector<double>> seen;
+  std::vector<std::string> order{"dovrel", "bare trivial", "bare same"};
   for (int i = 0; i < kRuns; ++i) {
     // Turning the order keeps a drift in the machine's load off one side of the ratios.
     std::rotate(order.begin(), order.begin() + 1, order.end());
+    for (const auto& side : order) seen[side].push_back(run(side));
+  }
+  std::map<std::string, double> medians;
+  for (const auto& [side, values] : seen) medians[side] = median(values);
+  return medians;
+}
+
+// Where the program's start goes and one page call beside a bare message, from the program's
+// build with the probe, which reports its marks and times its calls from inside.
+void inside_program(Setup& setup) {
+  for (const auto& [name, args] : setup.sides) run_child(args, setup.env);  // warm-ups
+  std::map<std::string, std::map<std::string, std::vector<double>>> seen;
+  std::vector<std::string> order{"program", "bare trivial", "bare same"};
+  for (int i = 0; i < kRuns; ++i) {
+    std::rotate(order.begin(), order.begin() + 1, order.end());
     for (const auto& name : order) {
-      for (const auto& [key, value] : run_child(sides.at(name), env)) {
+      for (const auto& [key, value] : run_child(setup.sides.at(name), setup.env)) {
         seen[name][key].push_back(value);
       }
     }
   }
-  stop_xvfb();
-
   auto med = [&](const std::string& side, const std::string& key) {
     return median(seen[side][key]);
   };
-  const double ps = med("program", "start"), bs = med("bare trivial", "start"),
-               ss = med("bare same", "start");
-  std::printf("start to first paint (median of %d, %d contracts stored)\n", kRuns, kContracts);
-  const char* row = "  %-32s %8.1f ms   (its navigation began at %.1f ms)\n";
-  std::printf(row, "program dashboard", ps, med("program", "navigation"));
-  std::printf(row, "bare WebKitGTK, trivial page", bs, med("bare trivial", "navigation"));
-  std::printf(row, "bare WebKitGTK, same content", ss, med("bare same", "navigation"));
-  print_ratio("start program / bare", ps / bs, true);
-  print_ratio("start program / bare same content", ps / ss, true);
+  std::printf("inside the program's build with the probe (median of %d, %d contracts stored)\n",
+              kRuns, kContracts);
   std::printf(
-      "  the program's start, ms after launch: hook %.1f to %.1f; page fetched %.1f; "
-      "first contentful paint %.1f; rows in the page %.1f; painted %.1f\n",
+      "  its start, ms after launch: hook %.1f to %.1f; page fetched %.1f; first contentful "
+      "paint %.1f; rows in the page %.1f; painted %.1f (bare windows: trivial page %.1f, same "
+      "content %.1f)\n",
       med("program", "hook begins"), med("program", "hook ends"), med("program", "fetch"),
-      med("program", "loading"), med("program", "rows"), ps);
+      med("program", "loading"), med("program", "rows"), med("program", "start"),
+      med("bare trivial", "start"), med("bare same", "start"));
 
   const double page = med("program", "page"), native = med("program", "native"),
                pong = med("bare trivial", "page"), same = med("bare same", "page");
@@ -534,6 +635,42 @@ int parent() {
   print_ratio("round trip get_contracts_list / bare message", native / pong, false);
   print_ratio("round trip getContractsList / bare message", page / pong, false);
   print_ratio("round trip getContractsList / bare message of the same reply", page / same, false);
+}
+
+int parent() {
+  const std::string display = start_xvfb();
+  std::map<int, std::map<std::string, double>> shown;
+  std::map<int, std::unique_ptr<Setup>> setups;  // alive together: they share one secrets file
+  {
+    Screen screen(display);  // closed before the display server goes
+    for (int contracts : {0, kContracts}) {
+      setups[contracts] = std::make_unique<Setup>(display, contracts);
+      shown[contracts] = shown_start(screen, *setups[contracts]);
+    }
+  }
+  std::printf(
+      "start to the first frame on screen showing the content (median of %d runs; the shipped "
+      "%s beside bare WebKitGTK windows)\n",
+      kRuns, DOVREL_PROGRAM);
+  std::printf("  %-40s %10s %10s\n", "contracts stored", "0", "100000");
+  for (const auto& [side, label] :
+       {std::pair<std::string, const char*>{"dovrel", "dovrel, its dashboard"},
+        {"bare trivial", "bare WebKitGTK, a trivial page"},
+        {"bare same", "bare WebKitGTK, the same content"}}) {
+    std::printf("  %-40s %7.1f ms %7.1f ms\n", label, shown[0][side], shown[kContracts][side]);
+  }
+  // Beside the trivial page the difference is mostly the content's own cost to WebKit, which
+  // the same content's window pays too; only that ratio is held to the aim.
+  for (int contracts : {0, kContracts}) {
+    auto& m = shown[contracts];
+    print_ratio(fmt::format("start dovrel / bare trivial page, {} contracts", contracts).c_str(),
+                m["dovrel"] / m["bare trivial"], false);
+    print_ratio(fmt::format("start dovrel / bare same content, {} contracts", contracts).c_str(),
+                m["dovrel"] / m["bare same"], true);
+  }
+  std::fflush(stdout);
+  inside_program(*setups[kContracts]);
+  stop_xvfb();
   return 0;
 }
 
@@ -551,7 +688,7 @@ int main(int argc, char** argv) {
   if (options["--child"] == "program") return child_program(options["--capture"]);
   if (options["--child"] == "bare") return child_bare(options["--page"], options["--reply"]);
   if (options.contains("--fill")) {  // for a look by hand: XDG_DATA_HOME=DIR ... --child=program
-    fill(options["--fill"]);
+    fill(options["--fill"], kContracts);
     return 0;
   }
   return parent();
