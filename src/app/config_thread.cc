@@ -3,7 +3,10 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <exception>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -19,16 +22,22 @@ struct Job {
   std::optional<shell::AppContext> result;
 };
 
+constexpr std::string_view kFailed =
+    "the generated application configuration failed while it was being created";
+
 void* run_job(void* data) {
   auto& job = *static_cast<Job*>(data);
-  auto built = job.build(std::move(job.pages));
-  if (!built) {
-    fatal(
-        fmt::format("the generated application configuration failed while it was being created: {}",
-                    built.error()),
-        FatalEnd::kExitNow, 101);
+  // An exception must not leave the thread (that would be std::terminate and an abort): an
+  // allocation failure while building ends the process as a failed build does.
+  try {
+    auto built = job.build(std::move(job.pages));
+    if (!built) fatal(fmt::format("{}: {}", kFailed, built.error()), FatalEnd::kExitNow, 101);
+    job.result = std::move(*built);
+  } catch (const std::exception& error) {
+    fatal(fmt::format("{}: {}", kFailed, error.what()), FatalEnd::kExitNow, 101);
+  } catch (...) {
+    fatal(kFailed, FatalEnd::kExitNow, 101);
   }
-  job.result = std::move(*built);
   return nullptr;
 }
 

@@ -5,7 +5,8 @@
 
 int main() {
   // Everything the program, SQLite and the webview create is the user's alone, whichever of
-  // them makes the data directory first.
+  // them makes the data directory first. The mask is the process's, so a file saved from the
+  // print dialog is private too.
   ::umask(077);
   dovrel::run();
   return 0;

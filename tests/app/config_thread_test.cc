@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace dovrel {
 namespace {
 
@@ -27,6 +29,8 @@ Result<shell::AppContext> recording_builder(shell::PageTable pages) {
 Result<shell::AppContext> failing_builder(shell::PageTable) {
   return Error("Permission x:default not found");
 }
+
+Result<shell::AppContext> throwing_builder(shell::PageTable) { throw std::bad_alloc(); }
 
 TEST(ConfigThread, BuildsOnAThreadWithAnEightMebibyteStack) {
   shell::PageTable pages;
@@ -52,6 +56,13 @@ TEST(ConfigThreadDeathTest, FailedBuildEndsTheProcessWith101) {
   EXPECT_EXIT(build_on_config_thread(failing_builder, {}), testing::ExitedWithCode(101),
               "the generated application configuration failed while it was being created: "
               "Permission x:default not found");
+}
+
+TEST(ConfigThreadDeathTest, BuildThatThrowsEndsTheProcessWith101) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(build_on_config_thread(throwing_builder, {}), testing::ExitedWithCode(101),
+              "the generated application configuration failed while it was being created: "
+              "std::bad_alloc");
 }
 
 }  // namespace

@@ -86,7 +86,11 @@ TEST_F(ShowroomTool, RegistersThisMachinesShowroomUnderTheSeal) {
 // The tool may be the first to make the data directory: it and the database files are the
 // user's alone under the usual mask of a session, and a directory left open is closed.
 TEST_F(ShowroomTool, KeepsTheDataDirectoryPrivate) {
-  const mode_t old = ::umask(022);
+  // The mask the children inherit, put back however the test ends.
+  struct Mask {
+    mode_t old = ::umask(022);
+    ~Mask() { ::umask(old); }
+  } mask;
   const auto mode = [](const std::filesystem::path& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -101,7 +105,6 @@ TEST_F(ShowroomTool, KeepsTheDataDirectoryPrivate) {
   ASSERT_EQ(tool({"register", "--name", "Mine", "--address", "Erbil"}).exit_code, 0);
   EXPECT_EQ(mode(dir()), 0700u);
   EXPECT_EQ(mode(dir() / "contracts.db"), 0600u);
-  ::umask(old);
 }
 
 TEST_F(ShowroomTool, RegisteringAgainUpdatesTheSameRow) {

@@ -354,6 +354,9 @@ TEST_F(WriteCommands, SealStoreFailures) {
     auto updated = update_contract(*state_, change);
     auto deleted = delete_contract(*state_, *b.id);
     if (rollback) {
+      ASSERT_FALSE(created.has_value());
+      ASSERT_FALSE(updated.has_value());
+      ASSERT_FALSE(deleted.has_value());
       EXPECT_EQ(created.error(), "seal refused");
       EXPECT_EQ(updated.error(), "seal refused");
       EXPECT_EQ(deleted.error(), "seal refused");

@@ -94,7 +94,8 @@ Status renew_seal(const db::Connection& conn) {
 // process that dies between the change and the renewal leaves neither: a change committed
 // without its seal would be taken for tampering at every later start. Whatever `body` did is
 // committed, its failures included, as if each statement had committed on its own; only a
-// failed commit undoes the change, and is returned. Inside a caller's transaction it nests.
+// failed commit, or a seal store that SQLite rolled back (see renew_seal), undoes the change,
+// and is returned. Inside a caller's transaction it nests.
 template <class Body>
 auto sealed_change(const db::Connection& conn, Body body) -> decltype(body()) {
   return conn.transaction("sealed_change", db::OnFailure::kCommit, body);

@@ -6,7 +6,9 @@
 // checks. Each holds the lock until it returns. A change, its read-back and the seal
 // renewal run in one transaction that keeps what ran before a failure, as if each statement
 // had committed on its own; only a failed commit undoes the change. A failed seal renewal
-// is not reported. Any other failure is the database layer's message.
+// is not reported, unless SQLite rolled the whole transaction back on it: the change is
+// gone then, and the seal store's error is the answer. Any other failure is the database
+// layer's message.
 #pragma once
 
 #include <cstdint>
