@@ -126,6 +126,16 @@ size_t size_hint(const Contract& contract) {
   return bytes;
 }
 
+// The record's object, into room the caller has reserved.
+void write_contract(const Contract& contract, std::string& out) {
+  out.push_back('{');
+  for (size_t i = 0; i < kContractFields.size(); ++i) {
+    if (i != 0) out.push_back(',');
+    write_field(i, contract, out);
+  }
+  out.push_back('}');
+}
+
 }  // namespace
 
 std::optional<int> contract_field_visitor(std::string_view key) {
@@ -188,12 +198,7 @@ std::string_view contract_expecting() { return "struct Contract"; }
 
 void serialize_contract(const Contract& contract, std::string& out) {
   out.reserve(out.size() + size_hint(contract));
-  out.push_back('{');
-  for (size_t i = 0; i < kContractFields.size(); ++i) {
-    if (i != 0) out.push_back(',');
-    write_field(i, contract, out);
-  }
-  out.push_back('}');
+  write_contract(contract, out);
 }
 
 void serialize_contract_list(const ContractList& list, std::string& out) {
@@ -204,7 +209,7 @@ void serialize_contract_list(const ContractList& list, std::string& out) {
   out += "{\"contracts\":[";
   for (size_t i = 0; i < list.contracts.size(); ++i) {
     if (i != 0) out.push_back(',');
-    serialize_contract(list.contracts[i], out);
+    write_contract(list.contracts[i], out);
   }
   out += "],\"total\":";
   json_text::append_i64(out, list.total);

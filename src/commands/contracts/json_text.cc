@@ -113,22 +113,26 @@ void append_double(std::string& out, double value) {
     out += "0.0";
     return;
   }
-  // The shortest round-trip digits in scientific form, "d[.ddd]e±xx", give the significant
-  // digits and the decimal exponent of the first one; the layout is ours.
+  // The shortest round-trip digits in scientific form, "d[.ddd]e±xx" (the exponent always
+  // signed), give the significant digits and the decimal exponent of the first one; the
+  // layout is ours.
   char buf[32];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
-  const std::string_view sci(buf, res.ptr);
-  const auto e_pos = sci.find('e');
-  std::string digits;
-  for (char ch : sci.substr(0, e_pos)) {
-    if (ch != '.') digits.push_back(ch);
+  const char* p = buf;
+  const char* end =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific).ptr;
+  char digit_buf[24];
+  size_t size = 0;
+  digit_buf[size++] = *p++;
+  if (*p == '.') {
+    for (++p; *p != 'e'; ++p) digit_buf[size++] = *p;
   }
+  const bool negative_exponent = p[1] == '-';
   int exponent = 0;
-  const std::string_view exp_text = sci.substr(e_pos + 1);
-  const char* exp_begin = exp_text.data() + (exp_text.front() == '+' ? 1 : 0);
-  std::from_chars(exp_begin, exp_text.data() + exp_text.size(), exponent);
+  for (p += 2; p != end; ++p) exponent = exponent * 10 + (*p - '0');
+  if (negative_exponent) exponent = -exponent;
+  const std::string_view digits(digit_buf, size);
 
-  const int count = static_cast<int>(digits.size());
+  const int count = static_cast<int>(size);
   if (exponent >= -5 && exponent <= 15) {
     if (exponent < 0) {
       out += "0.";
@@ -139,16 +143,16 @@ void append_double(std::string& out, double value) {
       out.append(static_cast<size_t>(exponent + 1 - count), '0');
       out += ".0";
     } else {
-      out.append(digits, 0, static_cast<size_t>(exponent + 1));
+      out.append(digits.substr(0, static_cast<size_t>(exponent + 1)));
       out.push_back('.');
-      out.append(digits, static_cast<size_t>(exponent + 1));
+      out.append(digits.substr(static_cast<size_t>(exponent + 1)));
     }
     return;
   }
   out.push_back(digits.front());
   if (count > 1) {
     out.push_back('.');
-    out.append(digits, 1);
+    out.append(digits.substr(1));
   }
   out.push_back('e');
   out.push_back(exponent < 0 ? '-' : '+');
