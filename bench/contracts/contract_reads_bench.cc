@@ -381,6 +381,6 @@ int main(int argc, char** argv) {
           {c.name + "/command" + at, c.name + "/raw_json" + at, c.reply_bound ? 1.0 : 0});
     }
   }
-  run_with_ratios(argc, argv, std::move(pairs), 9, /*interleave=*/true);
+  run_with_ratios(argc, argv, std::move(pairs), 7, /*interleave=*/true);
   return 0;
 }
