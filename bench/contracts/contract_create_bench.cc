@@ -82,21 +82,8 @@ Contract sample() {
   return c;
 }
 
-// The statements of the raw sides, as create_contract runs them.
-constexpr const char* kInsertSql =
-    "INSERT INTO contracts (\n"
-    "            serial_number, showroom_id, legal_owner_name,\n"
-    "            seller_name, seller_id_number, seller_id_issuing_place, seller_phone, "
-    "seller_address,\n"
-    "            buyer_name, buyer_id_number, buyer_id_issuing_place, buyer_phone, "
-    "buyer_address,\n"
-    "            vehicle_registration_no, vehicle_category, vehicle_type, vehicle_model,\n"
-    "            vehicle_color, vehicle_engine_no, vehicle_chassis_no,\n"
-    "            total_amount, paid_amount, remaining_amount\n"
-    "        ) VALUES (\n"
-    "            ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, "
-    "?19, ?20, ?21, ?22, ?23\n"
-    "        )";
+// The statements of the raw sides: the command's own insert, and the seal store as the seal
+// module runs it.
 constexpr const char* kStoreSealSql =
     "INSERT OR REPLACE INTO db_integrity (id, hash, tamper_count, updated_at) VALUES (1, ?1, 0, "
     "datetime('now'))";
@@ -156,7 +143,7 @@ int64_t raw_create(sqlite3* db, const Contract& c, bool sealed) {
   const int64_t serial = single_integer(
       db, "SELECT COALESCE(MAX(serial_number), 0) + 1 FROM contracts WHERE showroom_id = ?1",
       showroom);
-  sqlite3_stmt* insert = prepare(db, kInsertSql);
+  sqlite3_stmt* insert = prepare(db, kInsertContract);
   sqlite3_bind_int64(insert, 1, serial);
   sqlite3_bind_int64(insert, 2, showroom);
   const std::string* texts[] = {&c.legal_owner_name,
