@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,13 +22,26 @@ inline std::optional<std::string> utf8_error(std::string_view bytes) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
   size_t i = 0;
-  // Much stored text is all ASCII (numbers, Latin names, chassis numbers): its leading ASCII
-  // is passed eight bytes at a time, while no byte has its high bit set.
-  for (uint64_t word; i + sizeof word <= n; i += sizeof word) {
+  // Stored text is mostly ASCII (numbers, Latin names, chassis numbers) or two-byte letters
+  // (Arabic): an eight-byte word made wholly of either is passed at once. A word that is not
+  // is left to the byte-by-byte check below, which finds the first bad sequence exactly.
+  static_assert(std::endian::native == std::endian::little, "the word tests read bytes in order");
+  const auto passes_word = [&] {
+    uint64_t word;
     std::memcpy(&word, s + i, sizeof word);
-    if ((word & 0x8080808080808080u) != 0) break;
-  }
+    if ((word & 0x8080808080808080u) == 0) return true;  // eight ASCII bytes
+    // Four two-byte sequences, lead then continuation (the lead in the lower byte):
+    // 110xxxxx 10xxxxxx, and a lead above 0xC1 (some of its bits 1 to 4 set) so not overlong.
+    if ((word & 0xC0E0C0E0C0E0C0E0u) != 0x80C080C080C080C0u) return false;
+    const uint64_t lead_bits = word & 0x001E001E001E001Eu;
+    constexpr uint64_t kLeadHigh = 0x0080008000800080u;
+    return ((lead_bits + 0x007F007F007F007Fu) & kLeadHigh) == kLeadHigh;
+  };
   while (i < n) {
+    if (i + 8 <= n && passes_word()) {
+      i += 8;
+      continue;
+    }
     const unsigned char c = s[i];
     size_t len;
     if (c < 0x80) {

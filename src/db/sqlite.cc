@@ -257,21 +257,38 @@ Result<double> Statement::get_f64(int index) const {
   }
 }
 
-Result<std::string> Statement::get_text(int index) const {
+Status Statement::read_text(int index, std::string& out) const {
   if (sqlite3_column_type(handle_, index) != SQLITE_TEXT) return Error(type_error(index));
-  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(handle_, index));
-  std::string text(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(handle_, index)));
+  const std::string_view text = text_value(index);
   if (auto why = utf8_error(text)) {
     return Error(fmt::format("Conversion error from type Text at index: {}, {}", index, *why));
   }
+  out.assign(text);
+  return {};
+}
+
+Status Statement::read_optional_text(int index, std::optional<std::string>& out) const {
+  if (sqlite3_column_type(handle_, index) == SQLITE_NULL) {
+    out.reset();
+    return {};
+  }
+  if (out) return read_text(index, *out);
+  std::string text;
+  if (auto read = read_text(index, text); !read) return read;
+  out = std::move(text);
+  return {};
+}
+
+Result<std::string> Statement::get_text(int index) const {
+  std::string text;
+  if (auto read = read_text(index, text); !read) return Error(std::move(read.error()));
   return text;
 }
 
 Result<std::optional<std::string>> Statement::get_optional_text(int index) const {
-  if (sqlite3_column_type(handle_, index) == SQLITE_NULL) return std::optional<std::string>{};
-  auto text = get_text(index);
-  if (!text) return Error(std::move(text.error()));
-  return std::optional<std::string>(std::move(*text));
+  std::optional<std::string> text;
+  if (auto read = read_optional_text(index, text); !read) return Error(std::move(read.error()));
+  return text;
 }
 
 }  // namespace dovrel::db

@@ -156,6 +156,11 @@ class Statement {
   Result<std::string> get_text(int index) const;  // TEXT only
   Result<std::optional<std::string>> get_optional_text(int index) const;  // TEXT or NULL
 
+  // get_text and get_optional_text into a caller's string, with the same checks and errors,
+  // for readers that fill a record in place. On an error `out` is left as it was.
+  Status read_text(int index, std::string& out) const;
+  Status read_optional_text(int index, std::optional<std::string>& out) const;
+
   // The unchecked readers, for code that reads the storage class first and takes each value
   // in it. Once a column has been read in another class (its text of a number, say), its
   // storage class may have changed: read all classes of a row before any value.

@@ -102,6 +102,25 @@ TEST(JsonText, StringEscapesOnlyWhatJsonNeeds) {
   }
 }
 
+// The scan tests eight bytes at once, a short tail padded to eight: each byte that needs an
+// escape, at every position of texts of 1 to 17 bytes, is escaped as nlohmann::json does.
+TEST(JsonText, AnEscapeIsFoundAtEveryPositionOfAWord) {
+  std::string escaped;
+  for (int ch = 0; ch < 0x20; ++ch) escaped.push_back(static_cast<char>(ch));
+  escaped += "\"\\";
+  for (size_t length = 1; length <= 17; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      for (const char byte : escaped) {
+        std::string text(length, 'x');
+        text[at] = byte;
+        std::string out;
+        append_string(out, text);
+        ASSERT_EQ(out, nlohmann::json(text).dump()) << length << " " << at << " " << int{byte};
+      }
+    }
+  }
+}
+
 TEST(JsonText, EveryAsciiStringReadsBack) {
   std::string all;
   for (int ch = 0; ch < 128; ++ch) all.push_back(static_cast<char>(ch));

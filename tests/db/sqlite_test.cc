@@ -97,6 +97,64 @@ TEST(Sqlite, Utf8ErrorsAreDescribed) {
   for (const Case& c : cases) EXPECT_EQ(utf8_error(c.bytes), c.why) << c.bytes;
 }
 
+// Text is passed a word of eight bytes at a time when the word is all ASCII or four whole
+// two-byte sequences. Each kind of bad sequence, placed at every offset from 0 to 17 after
+// valid ASCII, Arabic or mixed text and followed by valid text, is found at its exact index.
+TEST(Sqlite, Utf8ErrorsAreFoundAtTheirIndexAcrossWords) {
+  struct Bad {
+    std::string bytes;
+    size_t at;  // the index of the bad sequence within `bytes`
+    std::string why;
+    bool at_end;  // only an error when nothing follows
+  };
+  const Bad kinds[] = {
+      {"\x80", 0, "invalid utf-8 sequence of 1 bytes", false},          // lone continuation
+      {"\xbf\xd8\xb9", 0, "invalid utf-8 sequence of 1 bytes", false},  // in a lead's place
+      {"\xc0\xaf", 0, "invalid utf-8 sequence of 1 bytes", false},      // overlong of '/'
+      {"\xc1\xbf", 0, "invalid utf-8 sequence of 1 bytes", false},      // overlong of U+007F
+      {"\xd8\xb9\xc1\xbf", 2, "invalid utf-8 sequence of 1 bytes", false},
+      {"\xd8\x28", 0, "invalid utf-8 sequence of 1 bytes", false},      // lead, then ASCII
+      {"\xd8\xd8\xb9", 0, "invalid utf-8 sequence of 1 bytes", false},  // lead, then lead
+      {"\xe0\x80\x80", 0, "invalid utf-8 sequence of 1 bytes", false},  // overlong 3 bytes
+      {"\xed\xa0\x80", 0, "invalid utf-8 sequence of 1 bytes", false},  // surrogate
+      {"\xe2\x82\x28", 0, "invalid utf-8 sequence of 2 bytes", false},
+      {"\xf0\x80\x80\x80", 0, "invalid utf-8 sequence of 1 bytes", false},  // overlong 4 bytes
+      {"\xf4\x90\x80\x80", 0, "invalid utf-8 sequence of 1 bytes", false},  // above U+10FFFF
+      {"\xf0\x9f\x98\x28", 0, "invalid utf-8 sequence of 3 bytes", false},
+      {"\xf5\x80\x80\x80", 0, "invalid utf-8 sequence of 1 bytes", false},
+      {"\xff", 0, "invalid utf-8 sequence of 1 bytes", false},
+      {"\xd8", 0, "incomplete utf-8 byte sequence", true},
+      {"\xe2\x82", 0, "incomplete utf-8 byte sequence", true},
+      {"\xf0\x9f\x98", 0, "incomplete utf-8 byte sequence", true},
+  };
+  // Valid text of any length from parts of one, two, three and four bytes.
+  const auto prefix = [](size_t length, int style) {
+    static const std::string kParts[] = {"a", "\xd8\xb9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+    std::string text;
+    for (size_t k = 0; text.size() < length; ++k) {
+      const size_t left = length - text.size();
+      const std::string& part = style == 0   ? kParts[0]
+                                : style == 1 ? kParts[left >= 2 ? 1 : 0]
+                                             : kParts[std::min<size_t>(left, 1 + k % 4) - 1];
+      text += part;
+    }
+    return text;
+  };
+  const std::string tail = "\xd8\xb9\xd8\xb9\xd8\xb9\xd8\xb9 ok 12345678";
+  for (const Bad& bad : kinds) {
+    for (size_t length = 0; length <= 17; ++length) {
+      for (int style = 0; style < 3; ++style) {
+        const std::string head = prefix(length, style);
+        ASSERT_EQ(head.size(), length);
+        ASSERT_EQ(utf8_error(head + tail), std::nullopt) << style << " " << length;
+        const std::string text = head + bad.bytes + (bad.at_end ? "" : tail);
+        EXPECT_EQ(utf8_error(text), fmt::format("{} from index {}", bad.why, length + bad.at))
+            << "kind " << &bad - kinds << ", style " << style << ", offset " << length;
+      }
+    }
+  }
+}
+
 struct I64Case {
   const char* sql;
   std::vector<int64_t> params;

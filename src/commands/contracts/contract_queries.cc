@@ -57,16 +57,10 @@ struct ColumnReader {
     return {};
   }
   Status operator()(std::optional<std::string> Contract::*member) const {
-    auto value = row.get_optional_text(index);
-    if (!value) return Error(std::move(value.error()));
-    contract.*member = std::move(*value);
-    return {};
+    return row.read_optional_text(index, contract.*member);
   }
   Status operator()(std::string Contract::*member) const {
-    auto value = row.get_text(index);
-    if (!value) return Error(std::move(value.error()));
-    contract.*member = std::move(*value);
-    return {};
+    return row.read_text(index, contract.*member);
   }
   Status operator()(double Contract::*member) const {
     auto value = row.get_f64(index);
@@ -76,17 +70,14 @@ struct ColumnReader {
   }
 };
 
-// Reads the fields in column order; the first failure ends the mapping.
-Result<Contract> map_row(const db::Statement& row, const ColumnIndexes& indexes) {
-  Contract contract;
+// Reads the fields in column order into `contract`; the first failure ends the mapping.
+Status map_row(const db::Statement& row, const ColumnIndexes& indexes, Contract& contract) {
   for (size_t k = 0; k < kContractFields.size(); ++k) {
     if (!indexes[k]) return Error(indexes[k].error());
     const ColumnReader read{row, *indexes[k], contract};
-    if (auto done = std::visit(read, kContractFields[k].member); !done) {
-      return Error(std::move(done.error()));
-    }
+    if (auto done = std::visit(read, kContractFields[k].member); !done) return done;
   }
-  return contract;
+  return {};
 }
 
 // Resets the statement on every way out of a query function.
@@ -104,7 +95,11 @@ class ResetOnExit {
 }  // namespace
 
 Result<Contract> contract_from_row(const db::Statement& row) {
-  return map_row(row, resolve_columns(row));
+  Contract contract;
+  if (auto mapped = map_row(row, resolve_columns(row), contract); !mapped) {
+    return Error(std::move(mapped.error()));
+  }
+  return contract;
 }
 
 Result<Contract> query_contract_row(db::Statement& stmt, std::initializer_list<db::Param> params) {
@@ -113,17 +108,17 @@ Result<Contract> query_contract_row(db::Statement& stmt, std::initializer_list<d
   return contract_from_row(stmt);
 }
 
-std::vector<Contract> collect_contract_rows(db::Statement& stmt) {
+std::vector<Contract> collect_contract_rows(db::Statement& stmt, size_t expected_rows) {
   ResetOnExit reset(stmt);
   const ColumnIndexes indexes = resolve_columns(stmt);
   std::vector<Contract> contracts;
+  contracts.reserve(expected_rows);
   for (;;) {
     auto step = stmt.step();
     if (!step || *step == db::Step::kDone) break;
-    auto contract = map_row(stmt, indexes);
-    if (!contract) continue;
-    if (contracts.empty()) contracts.reserve(4);
-    contracts.push_back(std::move(*contract));
+    if (contracts.capacity() == 0) contracts.reserve(4);
+    // Each row is mapped in its place in the list, and taken out again if it fails.
+    if (!map_row(stmt, indexes, contracts.emplace_back())) contracts.pop_back();
   }
   return contracts;
 }

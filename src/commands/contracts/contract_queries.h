@@ -30,6 +30,8 @@ Result<Contract> query_contract_row(db::Statement& stmt, std::initializer_list<d
 
 // Maps every row of an already bound statement, in order. Never fails: a row that cannot be
 // mapped is left out, and a step error ends the list with what was collected. Resets `stmt`.
-std::vector<Contract> collect_contract_rows(db::Statement& stmt);
+// `expected_rows` is the number of rows the caller expects, reserved at once so that the list
+// does not move its records as it grows; more or fewer rows are still collected.
+std::vector<Contract> collect_contract_rows(db::Statement& stmt, size_t expected_rows = 0);
 
 }  // namespace dovrel

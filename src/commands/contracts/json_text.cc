@@ -74,10 +74,14 @@ void append_string(std::string& out, std::string_view text) {
     uint64_t word;
     if (i + sizeof word <= size) {
       std::memcpy(&word, data + i, sizeof word);
-      if (!word_needs_escape(word)) {
-        i += sizeof word;
-        continue;
-      }
+    } else {
+      // The short tail, padded with spaces (which need no escape), is tested as one word.
+      word = 0x2020202020202020u;
+      std::memcpy(&word, data + i, size - i);
+    }
+    if (!word_needs_escape(word)) {
+      i += sizeof word;
+      continue;
     }
     const auto byte = static_cast<unsigned char>(data[i]);
     if (kNeedsEscape[byte]) {

@@ -50,7 +50,8 @@ Result<ContractList> search_contracts(DbState& state, std::string_view query) {
       conn, fmt::format("{} {} ORDER BY c.id DESC LIMIT 50", kBaseContractQuery, kSearchCondition));
   if (!stmt) return Error(std::move(stmt.error()));
   if (auto bound = stmt->bind({pattern}); !bound) return Error(std::move(bound.error()));
-  list.contracts = collect_contract_rows(*stmt);
+  list.contracts = collect_contract_rows(
+      *stmt, static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(list.total, 0), 50)));
   return list;
 }
 
@@ -68,7 +69,9 @@ Result<ContractList> get_contracts_list(DbState& state, int64_t offset, int64_t 
       conn, fmt::format("{} ORDER BY c.id DESC LIMIT ?1 OFFSET ?2", kBaseContractQuery));
   if (!stmt) return Error(std::move(stmt.error()));
   if (auto bound = stmt->bind({limit, offset}); !bound) return Error(std::move(bound.error()));
-  list.contracts = collect_contract_rows(*stmt);
+  // The count says how many rows the page will hold, unless a write came in between.
+  const int64_t page_rows = std::clamp<int64_t>(list.total - offset, 0, limit);
+  list.contracts = collect_contract_rows(*stmt, static_cast<size_t>(page_rows));
   return list;
 }
 
