@@ -112,55 +112,64 @@ void append_double(std::string& out, double value) {
     out += "null";
     return;
   }
-  if (std::signbit(value)) out.push_back('-');
   if (value == 0.0) {
-    out += "0.0";
+    out += std::signbit(value) ? "-0.0" : "0.0";
     return;
   }
   // The shortest round-trip digits in scientific form, "d[.ddd]e±xx" (the exponent always
   // signed), give the significant digits and the decimal exponent of the first one; the
-  // layout is ours.
+  // layout is ours. It is built in `text` and appended at once.
   char buf[32];
   const char* p = buf;
   const char* end =
       std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific).ptr;
-  char digit_buf[24];
-  size_t size = 0;
-  digit_buf[size++] = *p++;
+  char digits[24];
+  int count = 0;
+  digits[count++] = *p++;
   if (*p == '.') {
-    for (++p; *p != 'e'; ++p) digit_buf[size++] = *p;
+    for (++p; *p != 'e'; ++p) digits[count++] = *p;
   }
   const bool negative_exponent = p[1] == '-';
   int exponent = 0;
   for (p += 2; p != end; ++p) exponent = exponent * 10 + (*p - '0');
   if (negative_exponent) exponent = -exponent;
-  const std::string_view digits(digit_buf, size);
 
-  const int count = static_cast<int>(size);
+  char text[48];  // at most "-0.0000" and 17 digits, or "-d." 16 digits "e-308"
+  char* q = text;
+  const auto put = [&](const char* from, int n) {
+    std::memcpy(q, from, static_cast<size_t>(n));
+    q += n;
+  };
+  const auto zeros = [&](int n) {
+    std::memset(q, '0', static_cast<size_t>(n));
+    q += n;
+  };
+  if (std::signbit(value)) *q++ = '-';
   if (exponent >= -5 && exponent <= 15) {
     if (exponent < 0) {
-      out += "0.";
-      out.append(static_cast<size_t>(-exponent - 1), '0');
-      out += digits;
+      put("0.", 2);
+      zeros(-exponent - 1);
+      put(digits, count);
     } else if (count <= exponent + 1) {
-      out += digits;
-      out.append(static_cast<size_t>(exponent + 1 - count), '0');
-      out += ".0";
+      put(digits, count);
+      zeros(exponent + 1 - count);
+      put(".0", 2);
     } else {
-      out.append(digits.substr(0, static_cast<size_t>(exponent + 1)));
-      out.push_back('.');
-      out.append(digits.substr(static_cast<size_t>(exponent + 1)));
+      put(digits, exponent + 1);
+      *q++ = '.';
+      put(digits + exponent + 1, count - exponent - 1);
     }
-    return;
+  } else {
+    *q++ = digits[0];
+    if (count > 1) {
+      *q++ = '.';
+      put(digits + 1, count - 1);
+    }
+    *q++ = 'e';
+    *q++ = exponent < 0 ? '-' : '+';
+    q = std::to_chars(q, text + sizeof text, std::abs(exponent)).ptr;
   }
-  out.push_back(digits.front());
-  if (count > 1) {
-    out.push_back('.');
-    out.append(digits.substr(1));
-  }
-  out.push_back('e');
-  out.push_back(exponent < 0 ? '-' : '+');
-  append_i64(out, std::abs(exponent));
+  out.append(text, static_cast<size_t>(q - text));
 }
 
 }  // namespace dovrel::json_text
