@@ -221,8 +221,9 @@ void Statement::find_columns(std::span<const std::string_view> names,
   std::vector<bool> found(names.size());
   const int count = column_count();
   for (int i = 0; i < count; ++i) {
-    const char* name = sqlite3_column_name(handle_, i);
-    if (name == nullptr) continue;
+    const char* text = sqlite3_column_name(handle_, i);
+    if (text == nullptr) continue;
+    const std::string_view name(text);  // measured once, not once per name compared
     for (size_t k = 0; k < names.size(); ++k) {
       if (!found[k] && ascii_iequal(name, names[k])) {
         out[k] = i;
@@ -257,9 +258,15 @@ Result<double> Statement::get_f64(int index) const {
   }
 }
 
-Status Statement::read_text(int index, std::string& out) const {
-  if (sqlite3_column_type(handle_, index) != SQLITE_TEXT) return Error(type_error(index));
-  const std::string_view text = text_value(index);
+namespace {
+
+// A TEXT value's bytes, checked. The column's value is taken once and read through the value
+// interface: one call into the statement instead of three for its class, text and size. The
+// value is unprotected, which SQLite allows on a connection used by one thread at a time, as
+// every Connection is.
+Status read_text_value(sqlite3_value* value, int index, std::string& out) {
+  const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  const std::string_view text(data ? data : "", static_cast<size_t>(sqlite3_value_bytes(value)));
   if (auto why = utf8_error(text)) {
     return Error(fmt::format("Conversion error from type Text at index: {}, {}", index, *why));
   }
@@ -267,14 +274,28 @@ Status Statement::read_text(int index, std::string& out) const {
   return {};
 }
 
+}  // namespace
+
+Status Statement::read_text(int index, std::string& out) const {
+  sqlite3_value* value = sqlite3_column_value(handle_, index);
+  if (sqlite3_value_type(value) != SQLITE_TEXT) return Error(type_error(index));
+  return read_text_value(value, index, out);
+}
+
 Status Statement::read_optional_text(int index, std::optional<std::string>& out) const {
-  if (sqlite3_column_type(handle_, index) == SQLITE_NULL) {
-    out.reset();
-    return {};
+  sqlite3_value* value = sqlite3_column_value(handle_, index);
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+      out.reset();
+      return {};
+    case SQLITE_TEXT:
+      break;
+    default:
+      return Error(type_error(index));
   }
-  if (out) return read_text(index, *out);
+  if (out) return read_text_value(value, index, *out);
   std::string text;
-  if (auto read = read_text(index, text); !read) return read;
+  if (auto read = read_text_value(value, index, text); !read) return read;
   out = std::move(text);
   return {};
 }

@@ -121,6 +121,21 @@ TEST(JsonText, AnEscapeIsFoundAtEveryPositionOfAWord) {
   }
 }
 
+// A text with nothing to escape is written in one step into the reply's own room: whether
+// the reply has room for it, has to grow, or already holds text, the bytes are exact.
+TEST(JsonText, PlainTextIsAppendedExactlyWhetherOrNotTheReplyGrows) {
+  const std::string text = "\xd9\x85\xd8\xb9\xd8\xb1\xd8\xb6 Toyota 2020";
+  for (size_t held = 0; held <= 40; ++held) {
+    for (const bool reserved : {false, true}) {
+      std::string out(held, 'x');
+      if (reserved) out.reserve(held + text.size() + 2);
+      append_string(out, text);
+      ASSERT_EQ(out, std::string(held, 'x') + nlohmann::json(text).dump())
+          << held << " " << reserved;
+    }
+  }
+}
+
 TEST(JsonText, EveryAsciiStringReadsBack) {
   std::string all;
   for (int ch = 0; ch < 128; ++ch) all.push_back(static_cast<char>(ch));

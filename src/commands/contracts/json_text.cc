@@ -1,5 +1,6 @@
 #include "commands/contracts/json_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -64,32 +65,40 @@ bool word_needs_escape(uint64_t word) {
 }  // namespace
 
 void append_string(std::string& out, std::string_view text) {
-  out.push_back('"');
-  // Runs of bytes that need no escape are copied whole; the scan skips eight at a time.
+  // The scan skips eight bytes at a time, a short tail padded with spaces (which need no
+  // escape) to a whole word, and stops at the first byte that needs an escape.
   const char* data = text.data();
   const size_t size = text.size();
-  size_t run = 0;
   size_t i = 0;
   while (i < size) {
-    uint64_t word;
-    if (i + sizeof word <= size) {
-      std::memcpy(&word, data + i, sizeof word);
-    } else {
-      // The short tail, padded with spaces (which need no escape), is tested as one word.
-      word = 0x2020202020202020u;
-      std::memcpy(&word, data + i, size - i);
-    }
-    if (!word_needs_escape(word)) {
-      i += sizeof word;
-      continue;
-    }
+    uint64_t word = 0x2020202020202020u;
+    std::memcpy(&word, data + i, std::min(sizeof word, size - i));
+    if (word_needs_escape(word)) break;
+    i += sizeof word;
+  }
+  if (i >= size) {
+    // Most texts need no escape: the quoted text is written in one step.
+    // The size is ours, not the callback's: libstdc++ 12 passes the grown capacity instead.
+    const size_t at = out.size();
+    const size_t total = at + size + 2;
+    out.resize_and_overwrite(total, [&](char* p, size_t) {
+      p[at] = '"';
+      std::memcpy(p + at + 1, data, size);
+      p[total - 1] = '"';
+      return total;
+    });
+    return;
+  }
+  // Runs of bytes that need no escape are copied whole.
+  out.push_back('"');
+  size_t run = 0;
+  for (; i < size; ++i) {
     const auto byte = static_cast<unsigned char>(data[i]);
     if (kNeedsEscape[byte]) {
       out.append(data + run, i - run);
       append_escape(out, byte);
       run = i + 1;
     }
-    ++i;
   }
   out.append(data + run, size - run);
   out.push_back('"');
