@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,74 @@ TEST(Sqlite, Utf8ErrorsAreDescribed) {
 // Text is passed a word of eight bytes at a time when the word is all ASCII or four whole
 // two-byte sequences. Each kind of bad sequence, placed at every offset from 0 to 17 after
 // valid ASCII, Arabic or mixed text and followed by valid text, is found at its exact index.
+// Whether `bytes` are well-formed UTF-8, by the table of well-formed byte sequences in the
+// Unicode standard (chapter 3, table 3-7): the oracle the word-at-a-time check must agree with.
+bool well_formed_utf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[i + k]); };
+    const auto in = [&](size_t k, int lo, int hi) {
+      return i + k < bytes.size() && at(k) >= lo && at(k) <= hi;
+    };
+    size_t len = 0;
+    if (at(0) <= 0x7F)
+      len = 1;
+    else if (at(0) >= 0xC2 && at(0) <= 0xDF && in(1, 0x80, 0xBF))
+      len = 2;
+    else if (at(0) == 0xE0 && in(1, 0xA0, 0xBF) && in(2, 0x80, 0xBF))
+      len = 3;
+    else if (((at(0) >= 0xE1 && at(0) <= 0xEC) || at(0) == 0xEE || at(0) == 0xEF) &&
+             in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF))
+      len = 3;
+    else if (at(0) == 0xED && in(1, 0x80, 0x9F) && in(2, 0x80, 0xBF))
+      len = 3;
+    else if (at(0) == 0xF0 && in(1, 0x90, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF))
+      len = 4;
+    else if (at(0) >= 0xF1 && at(0) <= 0xF3 && in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) &&
+             in(3, 0x80, 0xBF))
+      len = 4;
+    else if (at(0) == 0xF4 && in(1, 0x80, 0x8F) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF))
+      len = 4;
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+// Every text of up to three bytes drawn from the bytes at the edges of each kind (ASCII,
+// continuations, two-, three- and four-byte leads, the overlong and the never-valid), after
+// 0 to 9 bytes of valid ASCII or Arabic and before valid text or nothing: the check accepts
+// exactly what the standard calls well-formed, wherever the word boundaries fall.
+TEST(Sqlite, Utf8CheckAgreesWithTheStandardAcrossWords) {
+  const std::vector<unsigned char> edges = {0x00, 0x20, 0x7F, 0x80, 0x8F, 0x90, 0x9F,
+                                            0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xD8, 0xDF,
+                                            0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  std::vector<std::string> middles = {""};
+  for (size_t length = 1; length <= 3; ++length) {
+    const size_t from = middles.size();
+    for (size_t k = 0; k < from; ++k) {
+      if (middles[k].size() != length - 1) continue;
+      for (const unsigned char byte : edges) middles.push_back(middles[k] + char(byte));
+    }
+  }
+  size_t checked = 0;
+  for (const char* head_unit : {"a", "\xd8\xb9"}) {
+    for (size_t head_length = 0; head_length <= 9; ++head_length) {
+      std::string head;
+      while (head.size() + std::strlen(head_unit) <= head_length) head += head_unit;
+      head.append(head_length - head.size(), 'a');
+      for (const char* tail : {"", "\xd8\xb9 ok \xd8\xb9\xd8\xb9"}) {
+        for (const std::string& middle : middles) {
+          const std::string text = head + middle + tail;
+          ASSERT_EQ(!utf8_error(text).has_value(), well_formed_utf8(text))
+              << testing::PrintToString(text);
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 300'000u);
+}
+
 TEST(Sqlite, Utf8ErrorsAreFoundAtTheirIndexAcrossWords) {
   struct Bad {
     std::string bytes;
