@@ -1,5 +1,6 @@
 #include "commands/contracts/json_text.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -73,6 +75,55 @@ TEST(JsonText, DoubleReadsBackAsTheSameValue) {
   }
 }
 
+// Amounts of dinars and fils take a shorter path than other doubles; both must write the
+// same text, the shortest that reads back. fmt's shortest digits are the oracle, in our
+// layout (".0" after an integral value). The cases: thousandths of every size up to 2^40,
+// where the shorter path ends, and past it; integers; values with more than three decimals,
+// which it must leave to the general path; and the values next to each of them.
+TEST(JsonText, AmountsTakeTheirShortPathWithTheSameText) {
+  const auto expected = [](double value) {
+    std::string text = fmt::format("{}", value);
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+  };
+  std::mt19937_64 random(20261231);
+  std::vector<double> values = {0.001,
+                                0.009,
+                                0.01,
+                                0.1,
+                                0.999,
+                                1.001,
+                                29250000.0,
+                                0x1p40,
+                                0x1p40 - 0.001,
+                                0x1p40 - 1.0 / 8192,
+                                0x1p40 + 1.0 / 4096,
+                                1099511627775.999,
+                                0x1p41 - 0.001,
+                                0.0005,
+                                0.0015};
+  for (int i = 0; i < 20000; ++i) {
+    const uint64_t bits = random();
+    const int digits = static_cast<int>(bits % 19);  // up to 10^18 thousandths
+    const auto thousandths =
+        static_cast<double>(random() % static_cast<uint64_t>(std::pow(10.0, digits) + 1));
+    values.push_back(thousandths / 1000.0);
+    values.push_back(static_cast<double>(random() % 1'000'000'000'000u));
+    values.push_back(thousandths / 1000.0 + 1e-4 * static_cast<double>(random() % 10));
+  }
+  for (const double value : std::vector<double>(values)) {
+    values.push_back(std::nextafter(value, 0.0));
+    values.push_back(std::nextafter(value, 1e300));
+  }
+  for (const double value : values) {
+    for (const double signed_value : {value, -value}) {
+      // Below a thousandth fmt writes exponents where our layout does not; no amount is there.
+      if (std::fabs(signed_value) < 0.001) continue;
+      ASSERT_EQ(double_text(signed_value), expected(signed_value)) << fmt::format("{:a}", value);
+    }
+  }
+}
+
 struct StringCase {
   std::string text;
   std::string json;
@@ -121,8 +172,8 @@ TEST(JsonText, AnEscapeIsFoundAtEveryPositionOfAWord) {
   }
 }
 
-// A text with nothing to escape is written in one step into the reply's own room: whether
-// the reply has room for it, has to grow, or already holds text, the bytes are exact.
+// A text with nothing to escape is appended whole: whether the reply has room for it, has
+// to grow, or already holds text, the bytes are exact.
 TEST(JsonText, PlainTextIsAppendedExactlyWhetherOrNotTheReplyGrows) {
   const std::string text = "\xd9\x85\xd8\xb9\xd8\xb1\xd8\xb6 Toyota 2020";
   for (size_t held = 0; held <= 40; ++held) {

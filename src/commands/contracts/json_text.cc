@@ -1,6 +1,5 @@
 #include "commands/contracts/json_text.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -62,45 +61,73 @@ bool word_needs_escape(uint64_t word) {
          0;
 }
 
+// True when a byte of `text` needs an escape, tested eight bytes at a time: a text shorter
+// than a word is padded with spaces (which need none), a longer one ends with the word of its
+// last eight bytes, which may overlap the one before.
+bool needs_escape(std::string_view text) {
+  const char* data = text.data();
+  const size_t size = text.size();
+  if (size == 0) return false;
+  uint64_t word = 0x2020202020202020u;
+  if (size < sizeof word) {
+    std::memcpy(&word, data, size);
+    return word_needs_escape(word);
+  }
+  for (size_t i = 0; i + sizeof word < size; i += sizeof word) {
+    std::memcpy(&word, data + i, sizeof word);
+    if (word_needs_escape(word)) return true;
+  }
+  std::memcpy(&word, data + size - sizeof word, sizeof word);
+  return word_needs_escape(word);
+}
+
+// Amounts are dinars with at most three decimals (fils). Such a value below 2^40, where two
+// values a thousandth apart are never the same double, is written from its thousandths
+// without the general search for the shortest digits: when m / 1000, correctly rounded, is
+// the value, the text of m / 1000 reads back as the value and no shorter text does. Answers
+// false, having written nothing, for any other value.
+bool append_thousandths(std::string& out, double value) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < 0x1p40)) return false;
+  const double scaled = std::round(magnitude * 1000.0);
+  if (scaled == 0.0 || scaled / 1000.0 != magnitude) return false;
+  const auto thousandths = static_cast<uint64_t>(scaled);
+  char text[24];  // "-1099511627775.999"
+  char* q = text;
+  if (std::signbit(value)) *q++ = '-';
+  q = std::to_chars(q, text + sizeof text, thousandths / 1000).ptr;
+  *q++ = '.';
+  const auto fraction = static_cast<unsigned>(thousandths % 1000);
+  const char digits[] = {static_cast<char>('0' + fraction / 100),
+                         static_cast<char>('0' + fraction / 10 % 10),
+                         static_cast<char>('0' + fraction % 10)};
+  size_t kept = 3;
+  while (kept > 1 && digits[kept - 1] == '0') --kept;  // "1.5", "2.0"
+  std::memcpy(q, digits, kept);
+  q += kept;
+  out.append(text, static_cast<size_t>(q - text));
+  return true;
+}
+
 }  // namespace
 
 void append_string(std::string& out, std::string_view text) {
-  // The scan skips eight bytes at a time, a short tail padded with spaces (which need no
-  // escape) to a whole word, and stops at the first byte that needs an escape.
-  const char* data = text.data();
-  const size_t size = text.size();
-  size_t i = 0;
-  while (i < size) {
-    uint64_t word = 0x2020202020202020u;
-    std::memcpy(&word, data + i, std::min(sizeof word, size - i));
-    if (word_needs_escape(word)) break;
-    i += sizeof word;
-  }
-  if (i >= size) {
-    // Most texts need no escape: the quoted text is written in one step.
-    // The size is ours, not the callback's: libstdc++ 12 passes the grown capacity instead.
-    const size_t at = out.size();
-    const size_t total = at + size + 2;
-    out.resize_and_overwrite(total, [&](char* p, size_t) {
-      p[at] = '"';
-      std::memcpy(p + at + 1, data, size);
-      p[total - 1] = '"';
-      return total;
-    });
-    return;
-  }
-  // Runs of bytes that need no escape are copied whole.
   out.push_back('"');
-  size_t run = 0;
-  for (; i < size; ++i) {
-    const auto byte = static_cast<unsigned char>(data[i]);
-    if (kNeedsEscape[byte]) {
-      out.append(data + run, i - run);
-      append_escape(out, byte);
-      run = i + 1;
+  if (!needs_escape(text)) {
+    out.append(text);  // most texts need no escape
+  } else {
+    // Runs of bytes that need no escape are copied whole.
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (kNeedsEscape[byte]) {
+        out.append(text.data() + run, i - run);
+        append_escape(out, byte);
+        run = i + 1;
+      }
     }
+    out.append(text.data() + run, text.size() - run);
   }
-  out.append(data + run, size - run);
   out.push_back('"');
 }
 
@@ -125,6 +152,7 @@ void append_double(std::string& out, double value) {
     out += std::signbit(value) ? "-0.0" : "0.0";
     return;
   }
+  if (append_thousandths(out, value)) return;
   // The shortest round-trip digits in scientific form, "d[.ddd]e±xx" (the exponent always
   // signed), give the significant digits and the decimal exponent of the first one; the
   // layout is ours. It is built in `text` and appended at once.
