@@ -2,7 +2,7 @@
 // a value or a text by its neighbours and the page's direction: "0770 123 4567" would be drawn
 // "4567 123 0770", "57 contracts" as "contracts 57". A run leaves the page's direction, the
 // alignment and the text itself as they were.
-import { currentLanguage } from './text.js';
+import { currentLanguage, escapeText } from './text.js';
 
 // Letters of the scripts written right to left.
 const RTL_LETTER =
@@ -15,8 +15,8 @@ export function textDir() {
 
 /**
  * The direction of `text`'s first letter: "rtl" for a letter of a right-to-left script, else
- * "ltr". A text without letters (digits, signs, a date) keeps the page's "rtl", in which it is
- * drawn today and in which the form's inputs show it.
+ * "ltr". A text without letters (digits, signs, a date) keeps the page's "rtl", in which the
+ * page and the form's inputs draw it.
  */
 export function valueDir(text) {
   const letter = /\p{L}/u.exec(String(text ?? ''));
@@ -26,6 +26,11 @@ export function valueDir(text) {
 /** `html` (markup) as one run ordered `dir` ("ltr" or "rtl"), isolated from its neighbours. */
 export function isolate(html, dir) {
   return html ? `<bdi dir="${dir}">${html}</bdi>` : '';
+}
+
+/** `value` (plain text, escaped here) as one run ordered `dir`, by default its first letter's. */
+export function valueRun(value, dir = valueDir(value)) {
+  return isolate(escapeText(value), dir);
 }
 
 /** `html` made of the page's texts (and numbers) as one run in the current language's direction. */

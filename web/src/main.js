@@ -5,8 +5,6 @@ import './styles.css';
 import { currentLanguage, setLanguage, t } from './text.js';
 import { textRun } from './bidi.js';
 
-export { t };
-
 let currentScreen = 'dashboard';
 let currentParams = {};
 

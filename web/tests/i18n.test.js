@@ -95,11 +95,13 @@ function leafKeys(group, prefix = '') {
 }
 
 let shell;
+let t; // the fresh text module that the fresh shell uses
 beforeEach(async () => {
   vi.resetModules();
   document.documentElement.lang = 'ar';
   document.body.innerHTML = '<div id="app"></div>';
   shell = await import('../src/main.js');
+  ({ t } = await import('../src/text.js'));
 });
 
 describe('dictionary', () => {
@@ -111,9 +113,9 @@ describe('dictionary', () => {
   });
 
   it('gives every key its Arabic text, then after the toggle its English text', async () => {
-    for (const [key, ar] of TABLE) expect(shell.t(key), key).toBe(ar);
+    for (const [key, ar] of TABLE) expect(t(key), key).toBe(ar);
     await shell.appToggleLang();
-    for (const [key, , en] of TABLE) expect(shell.t(key), key).toBe(en);
+    for (const [key, , en] of TABLE) expect(t(key), key).toBe(en);
   });
 
   it('keeps every leaf a plain text without markup or placeholders', () => {
@@ -141,12 +143,12 @@ describe('t', () => {
     '',
     'dashboard..title',
   ])('gives %j unchanged when it leads to no text', (key) => {
-    expect(shell.t(key)).toBe(key);
+    expect(t(key)).toBe(key);
   });
 
   it('has no fallback to the other language', async () => {
     await shell.appToggleLang();
-    expect(shell.t('dashboard.title')).toBe('Dashboard');
-    expect(shell.t('dashboard.title.en')).toBe('dashboard.title.en');
+    expect(t('dashboard.title')).toBe('Dashboard');
+    expect(t('dashboard.title.en')).toBe('dashboard.title.en');
   });
 });

@@ -13,6 +13,7 @@ vi.mock('../src/components/contract-form.js', () => ({ render: screens.form }));
 vi.mock('../src/components/contract-preview.js', () => ({ render: undefined }));
 
 let shell;
+let t; // the fresh text module that the fresh shell uses
 let consoleError;
 
 async function loadShell() {
@@ -21,6 +22,7 @@ async function loadShell() {
   document.documentElement.dir = 'rtl';
   document.body.innerHTML = '<div id="app"></div>';
   shell = await import('../src/main.js');
+  ({ t } = await import('../src/text.js'));
   await vi.waitFor(() => expect(screens.dashboard).toHaveBeenCalled());
   screens.dashboard.mockClear();
 }
@@ -31,7 +33,7 @@ beforeEach(async () => {
   screens.dashboard.mockReset();
   screens.form.mockReset();
   screens.dashboard.mockImplementation(async () => {
-    app().innerHTML = `<h1 id="dash">${shell.t('dashboard.title')}</h1><button id="lang">${shell.t('lang_toggle')}</button>`;
+    app().innerHTML = `<h1 id="dash">${t('dashboard.title')}</h1><button id="lang">${t('lang_toggle')}</button>`;
   });
   consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
   await loadShell();
@@ -169,13 +171,13 @@ describe('appToggleLang', () => {
     expect(document.documentElement.dir).toBe('rtl');
     expect(screens.form).toHaveBeenCalledTimes(2);
     expect(screens.form.mock.calls[1][0]).toBe(params);
-    expect(shell.t('dashboard.title')).toBe('Dashboard');
+    expect(t('dashboard.title')).toBe('Dashboard');
 
     await shell.appToggleLang();
     expect(document.documentElement.lang).toBe('ar');
     expect(document.documentElement.dir).toBe('rtl');
     expect(screens.form.mock.calls[2][0]).toBe(params);
-    expect(shell.t('dashboard.title')).toBe('لوحة التحكم');
+    expect(t('dashboard.title')).toBe('لوحة التحكم');
   });
 
   it('gives the language button the name of the other language', async () => {

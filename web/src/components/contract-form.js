@@ -1,6 +1,6 @@
 // Contract form: enters a new contract or edits a stored one.
-import { t, escapeText } from '../text.js';
-import { isolate, textRun, valueDir } from '../bidi.js';
+import { t } from '../text.js';
+import { textRun, valueRun } from '../bidi.js';
 import { getContract, getNextSerial, createContract, updateContract } from '../api.js';
 
 const QUICK_AMOUNTS = [250, 500, 1000, 10000, 100000, 1000000];
@@ -154,7 +154,7 @@ function showError(text) {
   const box = document.getElementById('form-error');
   if (!box) return;
   // A text of the back end or of the form, drawn in its own direction (shown as text, escaped).
-  box.innerHTML = isolate(escapeText(text), valueDir(text));
+  box.innerHTML = valueRun(text);
   box.classList.remove('hidden');
   if (typeof box.scrollIntoView === 'function') {
     box.scrollIntoView({ behavior: 'smooth', block: 'center' });

@@ -1,7 +1,7 @@
 // Printable contract: one Arabic A4 sheet with a toolbar that never prints.
 // The sheet's texts are fixed Arabic in either language; only the toolbar is translated.
 import { t, escapeText } from '../text.js';
-import { isolate, textRun, valueDir } from '../bidi.js';
+import { textRun, valueRun } from '../bidi.js';
 import { getContract } from '../api.js';
 
 const CATEGORY_NAMES = new Map([
@@ -28,25 +28,20 @@ const SUB_CONDITIONS = [
   'على البائع والمشتري تسجيل السيارة حسب قوانين المرور.',
 ];
 
-// Label, seller field, buyer field, and the direction of the values: left to right where the
-// form writes them so, else that of their first letter.
+// Label, seller field, buyer field, and 'ltr' for the values the form writes left to right;
+// the others run in the direction of their first letter.
 const PARTY_ROWS = [
-  ['الاسم:', 'seller_name', 'buyer_name', 'auto'],
+  ['الاسم:', 'seller_name', 'buyer_name'],
   ['رقم البطاقة:', 'seller_id_number', 'buyer_id_number', 'ltr'],
-  ['جهة الإصدار:', 'seller_id_issuing_place', 'buyer_id_issuing_place', 'auto'],
+  ['جهة الإصدار:', 'seller_id_issuing_place', 'buyer_id_issuing_place'],
   ['الهاتف:', 'seller_phone', 'buyer_phone', 'ltr'],
-  ['العنوان:', 'seller_address', 'buyer_address', 'auto'],
+  ['العنوان:', 'seller_address', 'buyer_address'],
 ];
 
 const ICON_PRINTER =
   '<svg class="w-4 h-4" fill="none" stroke="currentColor" viewBox="0 0 24 24" aria-hidden="true">' +
   '<path stroke-linecap="round" stroke-linejoin="round" stroke-width="2" ' +
   'd="M17 17h2a2 2 0 002-2v-4a2 2 0 00-2-2H5a2 2 0 00-2 2v4a2 2 0 002 2h2m2 4h6a2 2 0 002-2v-4a2 2 0 00-2-2H9a2 2 0 00-2 2v4a2 2 0 002 2zm8-12V5a2 2 0 00-2-2H9a2 2 0 00-2 2v4h10z"/></svg>';
-
-// A value as text in its own run: left to right, or for 'auto' in its first letter's direction.
-function valueHtml(value, dir = 'auto') {
-  return isolate(escapeText(value), dir === 'auto' ? valueDir(value) : dir);
-}
 
 function pad2(n) {
   return String(n).padStart(2, '0');
@@ -62,11 +57,10 @@ function amountText(value) {
   return `${Number(value).toLocaleString('ar-IQ')} د.ع`;
 }
 
-// One label/value pair of a detail line; the value runs `dir` ("ltr" or "auto"), `cls` adds
-// classes to it.
-function pairHtml(label, value, dir, cls = '') {
+// One label/value pair of a detail line: `run` is the value's run, `cls` adds classes to it.
+function pairHtml(label, run, cls = '') {
   const valueCls = cls ? `contract-detail-value ${cls}` : 'contract-detail-value';
-  return `<span class="contract-detail-label">${label}</span> <span class="${valueCls}">${valueHtml(value, dir)}</span>`;
+  return `<span class="contract-detail-label">${label}</span> <span class="${valueCls}">${run}</span>`;
 }
 
 function detailLineHtml(pairs) {
@@ -75,7 +69,7 @@ function detailLineHtml(pairs) {
 
 function partiesHtml(c) {
   const cell = (label, value, dir) =>
-    `<td class="contract-parties-td"><span class="contract-detail-label">${label}</span> ${valueHtml(value, dir)}</td>`;
+    `<td class="contract-parties-td"><span class="contract-detail-label">${label}</span> ${valueRun(value, dir)}</td>`;
   const rows = PARTY_ROWS.map(
     ([label, seller, buyer, dir]) =>
       `<tr>${cell(label, c[seller], dir)}${cell(label, c[buyer], dir)}</tr>`,
@@ -121,7 +115,7 @@ function screenHtml(c, now) {
   const timeText = `${pad2(now.getHours())}:${pad2(now.getMinutes())}`;
   const serialText = c.serial_number ? String(c.serial_number) : '---';
   const category = categoryName(c.vehicle_category);
-  const owner = c.legal_owner_name ? valueHtml(c.legal_owner_name) : '---';
+  const owner = c.legal_owner_name ? valueRun(c.legal_owner_name) : '---';
 
   return `<div class="min-h-screen bg-gray-200">
   <div class="no-print sticky top-0 z-40 bg-white border-b border-gray-200 px-6 py-3">
@@ -140,8 +134,8 @@ function screenHtml(c, now) {
           <p class="contract-bismillah">بسم الله الرحمن الرحيم</p>
           <table class="contract-header-table"><tbody><tr>
             <td class="contract-header-right">
-              <div class="contract-header-showroom">${valueHtml(c.showroom_name)}</div>
-              <div class="contract-header-address">${valueHtml(c.showroom_address)}</div>
+              <div class="contract-header-showroom">${valueRun(c.showroom_name)}</div>
+              <div class="contract-header-address">${valueRun(c.showroom_address)}</div>
             </td>
             <td class="contract-header-center"><div class="contract-title-main">عقد بيع وشراء سيارة</div></td>
             <td class="contract-header-left"><div class="contract-header-serial">تسلسلي العقد: <strong>${escapeText(serialText)}</strong></div></td>
@@ -149,20 +143,20 @@ function screenHtml(c, now) {
           <div class="contract-section-box"><strong>المالك القانوني:</strong> ${owner}</div>
           ${partiesHtml(c)}
           ${detailLineHtml([
-            pairHtml('النوع:', c.vehicle_type, 'auto'),
-            pairHtml('الموديل:', c.vehicle_model, 'ltr'),
-            pairHtml('اللون:', c.vehicle_color, 'auto'),
-            pairHtml('الفئة:', category, 'auto'),
+            pairHtml('النوع:', valueRun(c.vehicle_type)),
+            pairHtml('الموديل:', valueRun(c.vehicle_model, 'ltr')),
+            pairHtml('اللون:', valueRun(c.vehicle_color)),
+            pairHtml('الفئة:', valueRun(category)),
           ])}
           ${detailLineHtml([
-            pairHtml('السنوية / المنافيست:', c.vehicle_registration_no, 'ltr'),
-            pairHtml('رقم المحرك:', c.vehicle_engine_no, 'ltr'),
-            pairHtml('رقم الشاسيه:', c.vehicle_chassis_no, 'ltr', 'contract-chassis'),
+            pairHtml('السنوية / المنافيست:', valueRun(c.vehicle_registration_no, 'ltr')),
+            pairHtml('رقم المحرك:', valueRun(c.vehicle_engine_no, 'ltr')),
+            pairHtml('رقم الشاسيه:', valueRun(c.vehicle_chassis_no, 'ltr'), 'contract-chassis'),
           ])}
           ${detailLineHtml([
-            pairHtml('بدل قدره:', amountText(c.total_amount), 'auto', 'contract-amount'),
-            pairHtml('المبلغ المقبوض:', amountText(c.paid_amount), 'auto'),
-            pairHtml('الباقي:', amountText(c.remaining_amount), 'auto'),
+            pairHtml('بدل قدره:', valueRun(amountText(c.total_amount)), 'contract-amount'),
+            pairHtml('المبلغ المقبوض:', valueRun(amountText(c.paid_amount))),
+            pairHtml('الباقي:', valueRun(amountText(c.remaining_amount))),
           ])}
           <p class="contract-creation-text">نُظم العقد المذكور أعلاه وتُعدّ نسخة منه للبائع ونسخة للمشتري ونسخة للمعرض، وذلك بتاريخ <strong>${escapeText(dateText)}</strong> في الساعة <strong>${escapeText(timeText)}</strong>.</p>
           ${conditionsHtml()}

@@ -1,6 +1,6 @@
 // Dashboard: showroom line, search, the paged contract list and the row actions.
 import { t, escapeText } from '../text.js';
-import { isolate, textRun, valueDir } from '../bidi.js';
+import { textRun, valueRun } from '../bidi.js';
 import { getContractsList, searchContracts, deleteContract, getCurrentShowroom } from '../api.js';
 import { openUrl } from '../opener/index.js';
 
@@ -35,11 +35,6 @@ const ICON_DELETE =
   '<path stroke-linecap="round" stroke-linejoin="round" stroke-width="2" ' +
   'd="M19 7l-.867 12.142A2 2 0 0116.138 21H7.862a2 2 0 01-1.995-1.858L5 7m5 4v6m4-6v6m1-10V4a1 1 0 00-1-1h-4a1 1 0 00-1 1v3M4 7h16"/></svg>';
 
-// A value of a record or of the build as text, in the direction of its first letter.
-function valueHtml(value) {
-  return isolate(escapeText(value), valueDir(value));
-}
-
 function emptyListHtml() {
   return `<div class="text-center py-12 text-gray-500">${textRun(t('dashboard.no_contracts'))}</div>`;
 }
@@ -49,9 +44,9 @@ function creditLineHtml() {
   const { label, url, name } = credit();
   if (!label && !url && !name) return '';
   return `<div class="mt-6 text-center text-xs text-gray-400">
-      <button type="button" id="credit-link" class="hover:text-primary-600 transition-colors underline bg-transparent border-none cursor-pointer p-0">${valueHtml(label)}</button>
+      <button type="button" id="credit-link" class="hover:text-primary-600 transition-colors underline bg-transparent border-none cursor-pointer p-0">${valueRun(label)}</button>
       <span class="mx-2">—</span>
-      <span>${valueHtml(name)}</span>
+      <span>${valueRun(name)}</span>
     </div>`;
 }
 
@@ -107,9 +102,9 @@ function rowHtml(c) {
   return `<tr class="table-row">
   <td class="px-4 py-3 font-medium whitespace-nowrap">${escapeText(c.serial_number)}</td>
   <td class="px-4 py-3 font-mono text-xs" dir="ltr">${escapeText(c.vehicle_chassis_no)}</td>
-  <td class="px-4 py-3">${valueHtml(c.seller_name)}</td>
-  <td class="px-4 py-3">${valueHtml(c.buyer_name)}</td>
-  <td class="px-4 py-3 text-xs text-gray-500 whitespace-nowrap">${valueHtml(c.created_at)}</td>
+  <td class="px-4 py-3">${valueRun(c.seller_name)}</td>
+  <td class="px-4 py-3">${valueRun(c.buyer_name)}</td>
+  <td class="px-4 py-3 text-xs text-gray-500 whitespace-nowrap">${valueRun(c.created_at)}</td>
   <td class="px-4 py-3 font-medium whitespace-nowrap">${textRun(escapeText(amountText(c.total_amount)))}</td>
   <td class="px-4 py-3 text-center whitespace-nowrap">
     <button type="button" class="print-btn bg-primary-600 hover:bg-primary-700 text-white text-xs font-medium px-3 py-1 rounded" data-id="${id}" title="${t('dashboard.view_contract')}">${textRun(t('dashboard.view'))}</button>
@@ -224,8 +219,8 @@ async function fillShowroomLine() {
     if (line && showroom && showroom.name) {
       // The name and the address are values of their own inside the line's text.
       line.innerHTML = textRun(
-        `${t('showroom.name_label')}: ${valueHtml(showroom.name)} | ` +
-          `${t('showroom.address_label')}: ${valueHtml(showroom.address)}`,
+        `${t('showroom.name_label')}: ${valueRun(showroom.name)} | ` +
+          `${t('showroom.address_label')}: ${valueRun(showroom.address)}`,
       );
     }
   } catch (error) {

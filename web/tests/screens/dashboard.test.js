@@ -324,9 +324,9 @@ describe('dashboard header', () => {
     vi.stubEnv('VITE_CREDIT_NAME', 'Dev & Co');
     storeOf(0);
     await render();
-    const line = document.querySelector('main > div:last-child');
+    const line = document.getElementById('credit-link').parentElement;
     expect(line.textContent.replace(/\s+/g, ' ').trim()).toBe('Contact <us> — Dev & Co');
-    line.querySelector('button').click();
+    document.getElementById('credit-link').click();
     expect(openUrl).toHaveBeenCalledWith('https://example.com/contact');
   });
 
@@ -335,7 +335,7 @@ describe('dashboard header', () => {
     vi.stubEnv('VITE_CREDIT_URL', '');
     storeOf(0);
     await render();
-    document.querySelector('main > div:last-child button').click();
+    document.getElementById('credit-link').click();
     expect(openUrl).not.toHaveBeenCalled();
   });
 
