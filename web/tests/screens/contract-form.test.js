@@ -218,20 +218,12 @@ describe('reading amounts', () => {
 });
 
 describe('remaining amount and quick amounts', () => {
-  it.each([
-    ['1,500', '500', '1000.00'],
-    ['1500', '', '1500.00'],
-    ['100', '250', '0.00'],
-    ['0.5', '0.25', '0.25'],
-  ])('total %j minus paid %j shows %j', async (total, paid, shown) => {
-    await render({});
-    set('total-amount', total);
-    set('paid-amount', paid);
-    expect($('remaining-amount').value).toBe(shown);
-  });
-
   // From 1e21 up toFixed writes "1e+21", which would read back as 121.
   it.each([
+    ['1,500', '500', '1000.00', 1000],
+    ['1500', '', '1500.00', 1500],
+    ['100', '250', '0.00', 0],
+    ['0.5', '0.25', '0.25', 0.25],
     ['1000000000000000000000', '', '1000000000000000000000.00', 1e21],
     ['15000000000000000000000', '1', '15000000000000000000000.00', 1.5e22],
     ['2000000000000000000000', '1000000000000000000000', '1000000000000000000000.00', 1e21],
