@@ -306,10 +306,4 @@ Result<std::string> Statement::get_text(int index) const {
   return text;
 }
 
-Result<std::optional<std::string>> Statement::get_optional_text(int index) const {
-  std::optional<std::string> text;
-  if (auto read = read_optional_text(index, text); !read) return Error(std::move(read.error()));
-  return text;
-}
-
 }  // namespace dovrel::db

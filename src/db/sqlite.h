@@ -4,7 +4,7 @@
 // a refused prepare or step, and the fixed texts below for the checks this layer makes.
 // A Statement is finalised when it goes out of scope, so none outlives its call. Code outside
 // this folder reaches SQLite only through these types; `handle()` is for tests that observe
-// SQLite itself.
+// SQLite itself and for the benchmarks' raw side.
 #pragma once
 
 #include <sqlite3.h>
@@ -154,10 +154,10 @@ class Statement {
   Result<int64_t> get_i64(int index) const;       // INTEGER only
   Result<double> get_f64(int index) const;        // REAL, or INTEGER converted
   Result<std::string> get_text(int index) const;  // TEXT only
-  Result<std::optional<std::string>> get_optional_text(int index) const;  // TEXT or NULL
 
-  // get_text and get_optional_text into a caller's string, with the same checks and errors,
-  // for readers that fill a record in place. On an error `out` is left as it was.
+  // Text readers into a caller's string, with get_text's checks and errors, for readers that
+  // fill a record in place: a TEXT, or for the optional one also a NULL (which empties it).
+  // On an error `out` is left as it was.
   Status read_text(int index, std::string& out) const;
   Status read_optional_text(int index, std::optional<std::string>& out) const;
 

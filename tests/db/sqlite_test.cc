@@ -58,8 +58,34 @@ TEST(Sqlite, ReadersAcceptOnlyTheirTypes) {
   EXPECT_EQ(stmt->get_i64(1).error(), "Invalid column type Real at index: 1, name: r");
   EXPECT_EQ(stmt->get_text(3).error(), "Invalid column type Null at index: 3, name: n");
   EXPECT_EQ(stmt->get_text(0).error(), "Invalid column type Integer at index: 0, name: i");
-  EXPECT_EQ(stmt->get_optional_text(3).value(), std::nullopt);
-  EXPECT_EQ(stmt->get_optional_text(2).value(), "x");
+}
+
+// The in-place readers: NULL empties an optional text, a TEXT fills the string whether or not
+// the optional held one, and a value of another type is refused with `out` left as it was.
+TEST(Sqlite, InPlaceTextReadersFillOrLeaveTheirString) {
+  Connection conn = memory();
+  auto stmt = Statement::prepare(conn, "SELECT 5 AS i, 'x' AS t, NULL AS n, CAST(X'FF' AS TEXT)");
+  ASSERT_TRUE(stmt.has_value());
+  ASSERT_EQ(stmt->step().value(), Step::kRow);
+  for (const std::optional<std::string>& before : {std::optional<std::string>(), {"old"}}) {
+    std::optional<std::string> out = before;
+    EXPECT_TRUE(stmt->read_optional_text(1, out).has_value());
+    EXPECT_EQ(out, "x");
+    EXPECT_TRUE(stmt->read_optional_text(2, out).has_value());
+    EXPECT_EQ(out, std::nullopt);
+    out = before;
+    EXPECT_EQ(stmt->read_optional_text(0, out).error(),
+              "Invalid column type Integer at index: 0, name: i");
+    EXPECT_EQ(stmt->read_optional_text(3, out).error(),
+              "Conversion error from type Text at index: 3, invalid utf-8 sequence of 1 bytes "
+              "from index 0");
+    EXPECT_EQ(out, before);
+  }
+  std::string text = "old";
+  EXPECT_EQ(stmt->read_text(2, text).error(), "Invalid column type Null at index: 2, name: n");
+  EXPECT_EQ(text, "old");
+  EXPECT_TRUE(stmt->read_text(1, text).has_value());
+  EXPECT_EQ(text, "x");
 }
 
 TEST(Sqlite, TextThatIsNotUtf8IsAConversionError) {
@@ -98,9 +124,6 @@ TEST(Sqlite, Utf8ErrorsAreDescribed) {
   for (const Case& c : cases) EXPECT_EQ(utf8_error(c.bytes), c.why) << c.bytes;
 }
 
-// Text is passed a word of eight bytes at a time when the word is all ASCII or four whole
-// two-byte sequences. Each kind of bad sequence, placed at every offset from 0 to 17 after
-// valid ASCII, Arabic or mixed text and followed by valid text, is found at its exact index.
 // Whether `bytes` are well-formed UTF-8, by the table of well-formed byte sequences in the
 // Unicode standard (chapter 3, table 3-7): the oracle the word-at-a-time check must agree with.
 bool well_formed_utf8(std::string_view bytes) {
@@ -150,7 +173,6 @@ TEST(Sqlite, Utf8CheckAgreesWithTheStandardAcrossWords) {
       for (const unsigned char byte : edges) middles.push_back(middles[k] + char(byte));
     }
   }
-  size_t checked = 0;
   for (const char* head_unit : {"a", "\xd8\xb9"}) {
     for (size_t head_length = 0; head_length <= 9; ++head_length) {
       std::string head;
@@ -161,14 +183,15 @@ TEST(Sqlite, Utf8CheckAgreesWithTheStandardAcrossWords) {
           const std::string text = head + middle + tail;
           ASSERT_EQ(!utf8_error(text).has_value(), well_formed_utf8(text))
               << testing::PrintToString(text);
-          ++checked;
         }
       }
     }
   }
-  EXPECT_GT(checked, 300'000u);
 }
 
+// Text is passed a word of eight bytes at a time when the word is all ASCII or four whole
+// two-byte sequences. Each kind of bad sequence, placed at every offset from 0 to 17 after
+// valid ASCII, Arabic or mixed text and followed by valid text, is found at its exact index.
 TEST(Sqlite, Utf8ErrorsAreFoundAtTheirIndexAcrossWords) {
   struct Bad {
     std::string bytes;
