@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commands/contracts/database.h"
+#include "commands/contracts/write_commands.h"
 #include "db/sqlite.h"
 #include "support/temp_dir.h"
 
@@ -59,15 +60,7 @@ inline void fill_contracts(db::Connection& conn, int64_t showroom_id, int64_t co
   must(existing.step());
   int64_t have = must(existing.get_i64(0));
   must(conn.execute_script("BEGIN"));
-  db::Statement insert = must(db::Statement::prepare(
-      conn,
-      "INSERT INTO contracts (serial_number, showroom_id, legal_owner_name, seller_name, "
-      "seller_id_number, seller_id_issuing_place, seller_phone, seller_address, buyer_name, "
-      "buyer_id_number, buyer_id_issuing_place, buyer_phone, buyer_address, "
-      "vehicle_registration_no, vehicle_category, vehicle_type, vehicle_model, vehicle_color, "
-      "vehicle_engine_no, vehicle_chassis_no, total_amount, paid_amount, remaining_amount) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, "
-      "?18, ?19, ?20, ?21, ?22, ?23)"));
+  db::Statement insert = must(db::Statement::prepare(conn, kInsertContract));
   for (int64_t i = have + 1; i <= count; ++i) {
     const std::string owner = fmt::format("مالك {}", i);
     const std::string seller = fmt::format("Seller {} Karim", i % 100);

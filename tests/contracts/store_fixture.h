@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "commands/contracts/contract.h"
 #include "commands/contracts/database.h"
 #include "commands/contracts/db_state.h"
+#include "commands/contracts/write_commands.h"
 #include "db/sqlite.h"
 #include "support/must.h"
 #include "support/temp_dir.h"
@@ -92,21 +92,11 @@ inline Contract sample_contract(std::string_view tag = "1") {
   return c;
 }
 
-// Inserts `c` as a row of `showroom_id` with `serial`, straight through SQL; returns its id.
+// Inserts `c` as a row of `showroom_id` with `serial` by the create command's own statement,
+// without its seal; returns its id.
 inline int64_t insert_contract_row(db::Connection& conn, int64_t showroom_id, int64_t serial,
                                    const Contract& c) {
-  auto stmt = must(
-      db::Statement::prepare(
-          conn,
-          "INSERT INTO contracts (serial_number, showroom_id, legal_owner_name, seller_name, "
-          "seller_id_number, seller_id_issuing_place, seller_phone, seller_address, buyer_name, "
-          "buyer_id_number, buyer_id_issuing_place, buyer_phone, buyer_address, "
-          "vehicle_registration_no, vehicle_category, vehicle_type, vehicle_model, vehicle_color, "
-          "vehicle_engine_no, vehicle_chassis_no, total_amount, paid_amount, remaining_amount) "
-          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, "
-          "?18, "
-          "?19, ?20, ?21, ?22, ?23)"),
-      "prepare");
+  auto stmt = must(db::Statement::prepare(conn, kInsertContract), "prepare");
   auto bound = stmt.bind({serial,
                           showroom_id,
                           c.legal_owner_name,
