@@ -66,8 +66,8 @@ struct Query {
 };
 
 // What a case asks: the command and its arguments, and the raw statements that do its work.
-// `count` gives the list's total; `rows` its contracts (none for the next serial, where the
-// first statement gives the showroom that the second takes as ?1).
+// For a list the first query gives its total and the second its contracts; for the next
+// serial the first gives the showroom that the second takes as ?1.
 struct Case {
   std::string name;
   std::string command;

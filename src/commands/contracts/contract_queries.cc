@@ -116,7 +116,6 @@ std::vector<Contract> collect_contract_rows(db::Statement& stmt, size_t expected
   for (;;) {
     auto step = stmt.step();
     if (!step || *step == db::Step::kDone) break;
-    if (contracts.capacity() == 0) contracts.reserve(4);
     // Each row is mapped in its place in the list, and taken out again if it fails.
     if (!map_row(stmt, indexes, contracts.emplace_back())) contracts.pop_back();
   }

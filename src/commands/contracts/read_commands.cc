@@ -25,6 +25,9 @@ int64_t count_or_zero(const db::Connection& conn, std::string_view sql,
   return conn.query_i64(sql, params).value_or(0);
 }
 
+// A search answers at most this many contracts, the newest first.
+constexpr int64_t kSearchLimit = 50;
+
 }  // namespace
 
 Result<Contract> get_contract(DbState& state, int64_t id) {
@@ -46,12 +49,13 @@ Result<ContractList> search_contracts(DbState& state, std::string_view query) {
   list.total = count_or_zero(
       conn, fmt::format("SELECT COUNT(*) FROM contracts c {}", kSearchCondition), {pattern});
 
-  auto stmt = db::Statement::prepare(
-      conn, fmt::format("{} {} ORDER BY c.id DESC LIMIT 50", kBaseContractQuery, kSearchCondition));
+  auto stmt =
+      db::Statement::prepare(conn, fmt::format("{} {} ORDER BY c.id DESC LIMIT {}",
+                                               kBaseContractQuery, kSearchCondition, kSearchLimit));
   if (!stmt) return Error(std::move(stmt.error()));
   if (auto bound = stmt->bind({pattern}); !bound) return Error(std::move(bound.error()));
   list.contracts = collect_contract_rows(
-      *stmt, static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(list.total, 0), 50)));
+      *stmt, static_cast<size_t>(std::clamp<int64_t>(list.total, 0, kSearchLimit)));
   return list;
 }
 
