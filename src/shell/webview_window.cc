@@ -1,5 +1,7 @@
 #include "shell/webview_window.h"
 
+#include <cstdio>
+
 #include "shell/app_origin.h"
 #include "shell/print_page.h"
 
@@ -39,6 +41,15 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
 }
 
 void on_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
+
+// Nothing reloads the page, so the window stays as the ended process left it; the line on
+// standard error is what says why.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+  const char* why = "it was ended";
+  if (reason == WEBKIT_WEB_PROCESS_CRASHED) why = "it crashed";
+  if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) why = "it exceeded its memory limit";
+  std::fprintf(stderr, "dovrel: the page's web process ended: %s\n", why);
+}
 
 GdkPixbuf* icon_pixbuf(const RgbaImage& icon) {
   if (icon.width <= 0 || icon.height <= 0 ||
@@ -88,6 +99,11 @@ WebviewWindow create_webview_window(const WindowConfig& config, const RgbaImage&
   webkit_settings_set_enable_developer_extras(settings, config.devtools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   if (automated) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  // Forms and one printed sheet gain nothing from GPU compositing, and where the GL is software
+  // (no GPU driver, a virtual machine, Xvfb) WebKit's compositor and Skia GPU threads crash the
+  // web process at random inside the rasteriser; painting on the CPU avoids both.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   out.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                           "user-content-manager", content, "settings", settings,
@@ -97,6 +113,8 @@ WebviewWindow create_webview_window(const WindowConfig& config, const RgbaImage&
   g_signal_connect(out.view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(out.view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(out.view, "close", G_CALLBACK(on_close), window);
+  g_signal_connect(out.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   nullptr);
   handle_print_requests(out.view);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(out.view));
 
