@@ -15,7 +15,9 @@ struct WebviewWindow {
 
 // Creates the window of `config` with its webview on `context` and `content`, and starts
 // loading its page. Navigation is held to the application's own origin; new windows and
-// permission requests are refused. `automated` makes the view one that WebDriver controls.
+// permission requests are refused. The page is painted on the CPU, without GL, and an end of
+// its web process is written to standard error. `automated` makes the view one that WebDriver
+// controls.
 WebviewWindow create_webview_window(const WindowConfig& config, const RgbaImage& icon,
                                     WebKitWebContext* context, WebKitUserContentManager* content,
                                     bool automated);
