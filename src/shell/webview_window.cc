@@ -99,9 +99,9 @@ WebviewWindow create_webview_window(const WindowConfig& config, const RgbaImage&
   webkit_settings_set_enable_developer_extras(settings, config.devtools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   if (automated) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-  // Forms and one printed sheet gain nothing from GPU compositing, and where the GL is software
-  // (no GPU driver, a virtual machine, Xvfb) WebKit's compositor and Skia GPU threads crash the
-  // web process at random inside the rasteriser; painting on the CPU avoids both.
+  // Where the GL is software (no GPU driver, a virtual machine, Xvfb), WebKit's compositor and
+  // Skia GPU threads crash the web process at random inside the rasteriser. Painting on the CPU
+  // uses no GL at all; shadows then cost more to paint (about 0.2 s more for the dashboard).
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
