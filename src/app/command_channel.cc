@@ -21,44 +21,6 @@ namespace {
 
 using nlohmann::json;
 
-enum class Command {
-  kGetContract,
-  kCreateContract,
-  kUpdateContract,
-  kDeleteContract,
-  kGetNextSerial,
-  kSearchContracts,
-  kGetContractsList,
-  kGetCurrentShowroom,
-};
-
-// Exact, whole and case-sensitive: sorted by length first, then compared byte for byte.
-std::optional<Command> match_command(std::string_view name) {
-  switch (name.size()) {
-    case 12:
-      if (name == "get_contract") return Command::kGetContract;
-      break;
-    case 15:
-      if (name == "create_contract") return Command::kCreateContract;
-      if (name == "update_contract") return Command::kUpdateContract;
-      if (name == "delete_contract") return Command::kDeleteContract;
-      if (name == "get_next_serial") return Command::kGetNextSerial;
-      break;
-    case 16:
-      if (name == "search_contracts") return Command::kSearchContracts;
-      break;
-    case 18:
-      if (name == "get_contracts_list") return Command::kGetContractsList;
-      break;
-    case 20:
-      if (name == "get_current_showroom") return Command::kGetCurrentShowroom;
-      break;
-    default:
-      break;
-  }
-  return std::nullopt;
-}
-
 void reject_text(const shell::Invoke& call, std::string_view text) {
   std::string out;
   json_text::append_string(out, text);
@@ -168,67 +130,76 @@ void reply_showroom(const shell::Invoke& call, const Result<std::optional<Showro
   });
 }
 
-// Reads the arguments in table order, then looks up the state, then runs the body at once.
-void dispatch(Command command, const shell::Invoke& call) {
-  switch (command) {
-    case Command::kGetContract: {
-      auto id = arg_i64(call, "id");
-      if (!id) return reject_text(call, id.error());
-      if (DbState* db = db_state(call)) reply_contract(call, get_contract(*db, *id));
-      return;
-    }
-    case Command::kCreateContract: {
-      auto contract = arg_contract(call);
-      if (!contract) return reject_text(call, contract.error());
-      if (DbState* db = db_state(call)) reply_contract(call, create_contract(*db, *contract));
-      return;
-    }
-    case Command::kUpdateContract: {
-      auto contract = arg_contract(call);
-      if (!contract) return reject_text(call, contract.error());
-      if (DbState* db = db_state(call)) reply_contract(call, update_contract(*db, *contract));
-      return;
-    }
-    case Command::kDeleteContract: {
-      auto id = arg_i64(call, "id");
-      if (!id) return reject_text(call, id.error());
-      if (DbState* db = db_state(call)) reply_unit(call, delete_contract(*db, *id));
-      return;
-    }
-    case Command::kGetNextSerial: {
-      if (DbState* db = db_state(call)) reply_serial(call, get_next_serial(*db));
-      return;
-    }
-    case Command::kSearchContracts: {
-      auto query = arg_string(call, "query");
-      if (!query) return reject_text(call, query.error());
-      if (DbState* db = db_state(call)) reply_contract_list(call, search_contracts(*db, *query));
-      return;
-    }
-    case Command::kGetContractsList: {
-      auto offset = arg_i64(call, "offset");
-      if (!offset) return reject_text(call, offset.error());
-      auto limit = arg_i64(call, "limit");
-      if (!limit) return reject_text(call, limit.error());
-      if (DbState* db = db_state(call)) {
-        reply_contract_list(call, get_contracts_list(*db, *offset, *limit));
-      }
-      return;
-    }
-    case Command::kGetCurrentShowroom: {
-      if (DbState* db = db_state(call)) reply_showroom(call, get_current_showroom(*db));
-      return;
-    }
-  }
-}
+// The commands, one row each: the name, matched exactly, whole and case-sensitive, and what
+// serves a call of it. `serve` reads the arguments one after the other and rejects the call at
+// the first that cannot be read, then looks up the database state, then runs the body at once
+// and answers with its result or its error.
+struct CommandRow {
+  std::string_view name;
+  void (*serve)(const shell::Invoke& call);
+};
+
+constexpr CommandRow kCommands[] = {
+    {"get_contract",
+     [](const shell::Invoke& call) {
+       auto id = arg_i64(call, "id");
+       if (!id) return reject_text(call, id.error());
+       if (DbState* db = db_state(call)) reply_contract(call, get_contract(*db, *id));
+     }},
+    {"create_contract",
+     [](const shell::Invoke& call) {
+       auto contract = arg_contract(call);
+       if (!contract) return reject_text(call, contract.error());
+       if (DbState* db = db_state(call)) reply_contract(call, create_contract(*db, *contract));
+     }},
+    {"update_contract",
+     [](const shell::Invoke& call) {
+       auto contract = arg_contract(call);
+       if (!contract) return reject_text(call, contract.error());
+       if (DbState* db = db_state(call)) reply_contract(call, update_contract(*db, *contract));
+     }},
+    {"delete_contract",
+     [](const shell::Invoke& call) {
+       auto id = arg_i64(call, "id");
+       if (!id) return reject_text(call, id.error());
+       if (DbState* db = db_state(call)) reply_unit(call, delete_contract(*db, *id));
+     }},
+    {"get_next_serial",
+     [](const shell::Invoke& call) {
+       if (DbState* db = db_state(call)) reply_serial(call, get_next_serial(*db));
+     }},
+    {"search_contracts",
+     [](const shell::Invoke& call) {
+       auto query = arg_string(call, "query");
+       if (!query) return reject_text(call, query.error());
+       if (DbState* db = db_state(call)) reply_contract_list(call, search_contracts(*db, *query));
+     }},
+    {"get_contracts_list",
+     [](const shell::Invoke& call) {
+       auto offset = arg_i64(call, "offset");
+       if (!offset) return reject_text(call, offset.error());
+       auto limit = arg_i64(call, "limit");
+       if (!limit) return reject_text(call, limit.error());
+       if (DbState* db = db_state(call)) {
+         reply_contract_list(call, get_contracts_list(*db, *offset, *limit));
+       }
+     }},
+    {"get_current_showroom",
+     [](const shell::Invoke& call) {
+       if (DbState* db = db_state(call)) reply_showroom(call, get_current_showroom(*db));
+     }},
+};
 
 }  // namespace
 
 bool invoke_handler(shell::Invoke& call) {
-  const auto command = match_command(call.command);
-  if (!command) return false;
-  dispatch(*command, call);
-  return true;
+  for (const CommandRow& row : kCommands) {
+    if (row.name == call.command) {
+      row.serve(call);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace dovrel
