@@ -176,3 +176,10 @@ def assert_drawn_in_order(test, run, root, value, parts):
     for (_, right), (left, _), first, second in zip(drawn, drawn[1:], parts, parts[1:]):
         test.assertLessEqual(right, left + 0.5,
                              f"{first!r} is not drawn left of {second!r} in {value!r}: {drawn}")
+
+
+def pdf_fonts(pdf):
+    """The PostScript names of the fonts a PDF draws with, each without its subset prefix."""
+    done = subprocess.run(["pdffonts", pdf], capture_output=True, text=True, check=True)
+    rows = done.stdout.splitlines()[2:]
+    return {re.sub(r"^[A-Z]{6}\+", "", row.split()[0]) for row in rows if row.strip()}

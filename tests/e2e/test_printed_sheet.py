@@ -1,11 +1,18 @@
 """The printed contract in windows of every height: one A4 sheet, whatever the window."""
 import unittest
 
-from pages import TEXT_FIELDS, contract, create_contracts, navigate, page_size_points, print_preview
+from pages import (TEXT_FIELDS, contract, create_contracts, navigate, page_size_points, pdf_fonts,
+                   print_preview)
 from test_screens import ScreenTestCase
 
 # Inner window heights in CSS pixels; A4 is 1122.5 of them, so the last three are taller.
 WINDOW_HEIGHTS = (600, 800, 1100, 1300, 1600)
+
+# Without the web font (offline), the sheet's Arabic must come from the style sheet's fallback,
+# not from DejaVu Sans, which fontconfig picks when Noto Sans Arabic is missing. The long
+# contract's Arabic typed into the monospaced fields (engine, chassis) is still drawn in DejaVu:
+# that family has no Arabic, and fontconfig falls back there.
+ARABIC_FONTS = {"NotoSansArabic-Regular", "NotoSansArabic-Bold"}
 
 
 class PrintedSheet(ScreenTestCase):
@@ -28,6 +35,10 @@ class PrintedSheet(ScreenTestCase):
                     run.wait_until("document.getElementById('print-btn')", 10)
                     info = print_preview(self, run, self.pdf)
                     self.assertEqual((info["Pages"], page_size_points(info)), ("1", (595, 842)))
+                    fonts = pdf_fonts(self.pdf)
+                    self.assertLessEqual(ARABIC_FONTS, fonts)
+                    if name == "ordinary":
+                        self.assertFalse({f for f in fonts if f.startswith("DejaVu")}, fonts)
 
 
 if __name__ == "__main__":
