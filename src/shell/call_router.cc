@@ -59,8 +59,8 @@ void CallRouter::route(std::string_view message, const CallOrigin& origin,
   try {
     handled = dispatcher_ && dispatcher_(invoke);
   } catch (const std::exception& error) {
-    // The program goes on after a command that failed unexpectedly: the call is rejected, and
-    // a lock it held is marked broken so that later commands say so.
+    // A dispatcher that throws does not end the program: the call, unless already answered,
+    // is rejected with the exception's text, and later calls are routed as before.
     answer->reject_text(failed_text(command, error.what()));
     return;
   } catch (...) {

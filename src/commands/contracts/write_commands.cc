@@ -90,12 +90,14 @@ Status renew_seal(const db::Connection& conn) {
   return {};
 }
 
-// Runs `body` (a change, its read-back and the seal renewal) as one transaction, so that a
-// process that dies between the change and the renewal leaves neither: a change committed
-// without its seal would be taken for tampering at every later start. Whatever `body` did is
-// committed, its failures included, as if each statement had committed on its own; only a
-// failed commit, or a seal store that SQLite rolled back (see renew_seal), undoes the change,
-// and is returned. Inside a caller's transaction it nests.
+// Runs `body` (a change, its read-back and the seal renewal) as one transaction. It guards
+// against a process that dies between the change and the seal renewal: then neither is
+// stored, where a change committed without its seal would be taken for tampering at every
+// later start. It does not undo a failed step: what ran before it is committed all the same,
+// as if each statement had committed on its own (a change whose read-back fails stays, under
+// the old seal), and the step's error is returned. Only a failed commit, or a seal store that
+// SQLite rolled back (see renew_seal), undoes the change, and is returned. Inside a caller's
+// transaction it nests.
 template <class Body>
 auto sealed_change(const db::Connection& conn, Body body) -> decltype(body()) {
   return conn.transaction("sealed_change", db::OnFailure::kCommit, body);
