@@ -21,6 +21,7 @@
 #include "services/db_integrity.h"
 #include "services/seal_input.h"
 #include "services/secrets.h"
+#include "support/sample_contract.h"
 #include "support/test_secrets.h"
 
 namespace dovrel::bench {
@@ -146,31 +147,14 @@ int64_t raw_create(sqlite3* db, const Contract& c, bool sealed) {
   sqlite3_stmt* insert = prepare(db, kInsertContract);
   sqlite3_bind_int64(insert, 1, serial);
   sqlite3_bind_int64(insert, 2, showroom);
-  const std::string* texts[] = {&c.legal_owner_name,
-                                &c.seller_name,
-                                &c.seller_id_number,
-                                &c.seller_id_issuing_place,
-                                &c.seller_phone,
-                                &c.seller_address,
-                                &c.buyer_name,
-                                &c.buyer_id_number,
-                                &c.buyer_id_issuing_place,
-                                &c.buyer_phone,
-                                &c.buyer_address,
-                                &c.vehicle_registration_no,
-                                &c.vehicle_category,
-                                &c.vehicle_type,
-                                &c.vehicle_model,
-                                &c.vehicle_color,
-                                &c.vehicle_engine_no,
-                                &c.vehicle_chassis_no};
-  for (int k = 0; k < 18; ++k) {
-    sqlite3_bind_text(insert, 3 + k, texts[k]->data(), static_cast<int>(texts[k]->size()),
-                      SQLITE_STATIC);
-  }
-  sqlite3_bind_double(insert, 21, c.total_amount);
-  sqlite3_bind_double(insert, 22, c.paid_amount);
-  sqlite3_bind_double(insert, 23, c.remaining_amount);
+  int param = 3;  // after the serial and the showroom
+  testing_support::for_each_entered(
+      c,
+      [&](std::string_view, const std::string& text) {
+        sqlite3_bind_text(insert, param++, text.data(), static_cast<int>(text.size()),
+                          SQLITE_STATIC);
+      },
+      [&](std::string_view, double amount) { sqlite3_bind_double(insert, param++, amount); });
   if (sqlite3_step(insert) != SQLITE_DONE) fail(sqlite3_errmsg(db));
   sqlite3_finalize(insert);
   const int64_t id = sqlite3_last_insert_rowid(db);

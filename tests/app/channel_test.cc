@@ -16,6 +16,7 @@
 #include "db/sqlite.h"
 #include "shell/state_registry.h"
 #include "support/contract_array.h"
+#include "support/sample_contract.h"
 #include "support/test_secrets.h"
 
 namespace dovrel {
@@ -55,30 +56,14 @@ Outcome deliver(std::string_view command, const json& args, shell::StateRegistry
   return outcome;
 }
 
-// What the contract form sends for a new contract.
+// What the contract form sends for a new contract. The page writes whole amounts without a
+// fraction, so they arrive as JSON integers.
 json form_record(std::string_view tag = "1") {
-  auto text = [&](std::string_view field) { return std::string(field) + "-" + std::string(tag); };
-  return json{{"legal_owner_name", text("owner")},
-              {"seller_name", text("seller")},
-              {"seller_id_number", text("sid")},
-              {"seller_id_issuing_place", text("splace")},
-              {"seller_phone", text("sphone")},
-              {"seller_address", text("saddr")},
-              {"buyer_name", text("buyer")},
-              {"buyer_id_number", text("bid")},
-              {"buyer_id_issuing_place", text("bplace")},
-              {"buyer_phone", text("bphone")},
-              {"buyer_address", text("baddr")},
-              {"vehicle_registration_no", text("reg")},
-              {"vehicle_category", "private"},
-              {"vehicle_type", text("type")},
-              {"vehicle_model", text("model")},
-              {"vehicle_color", text("color")},
-              {"vehicle_engine_no", text("engine")},
-              {"vehicle_chassis_no", text("chassis")},
-              {"total_amount", 1500000},
-              {"paid_amount", 1000000},
-              {"remaining_amount", 500000}};
+  json record = testing_support::entered_json(testing_support::sample_contract(tag));
+  record["total_amount"] = 1500000;
+  record["paid_amount"] = 1000000;
+  record["remaining_amount"] = 500000;
+  return record;
 }
 
 // The write commands renew the seal, which needs the process-wide secrets.

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "commands/contracts/contract_fields.h"
 #include "store_fixture.h"
 
 namespace dovrel {
@@ -20,36 +21,12 @@ using testing::open_store;
 using testing::sample_contract;
 using testing::TempDir;
 
-const std::vector<std::string> kColumnNames = {
-    "id",
-    "serial_number",
-    "showroom_id",
-    "name",
-    "address",
-    "legal_owner_name",
-    "seller_name",
-    "seller_id_number",
-    "seller_id_issuing_place",
-    "seller_phone",
-    "seller_address",
-    "buyer_name",
-    "buyer_id_number",
-    "buyer_id_issuing_place",
-    "buyer_phone",
-    "buyer_address",
-    "vehicle_registration_no",
-    "vehicle_category",
-    "vehicle_type",
-    "vehicle_model",
-    "vehicle_color",
-    "vehicle_engine_no",
-    "vehicle_chassis_no",
-    "total_amount",
-    "paid_amount",
-    "remaining_amount",
-    "created_at",
-    "updated_at",
-};
+// The base query's columns, in field order.
+const std::vector<std::string> kColumnNames = [] {
+  std::vector<std::string> names;
+  for (const ContractField& field : kContractFields) names.emplace_back(field.column);
+  return names;
+}();
 
 db::Statement prepare(const db::Connection& conn, std::string_view sql) {
   return must(db::Statement::prepare(conn, sql), sql);

@@ -8,19 +8,23 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/contracts/contract.h"
+#include "commands/contracts/contract_fields.h"
 #include "commands/contracts/database.h"
 #include "commands/contracts/db_state.h"
 #include "commands/contracts/write_commands.h"
 #include "db/sqlite.h"
 #include "support/must.h"
+#include "support/sample_contract.h"
 #include "support/temp_dir.h"
 
 namespace dovrel::testing {
 
 using TempDir = testing_support::TempDir;
 using testing_support::must;
+using testing_support::sample_contract;
 
 inline void exec(db::Connection& conn, std::string_view sql) {
   auto status = conn.execute_script(sql);
@@ -41,14 +45,12 @@ inline db::Connection open_store(const std::filesystem::path& dir) {
 inline db::Connection open_relaxed_store(const std::filesystem::path& dir,
                                          std::string_view constraints = "") {
   db::Connection conn = must(open_database(dir), "open_database");
-  exec(conn,
-       "CREATE TABLE contracts (id INTEGER PRIMARY KEY AUTOINCREMENT, serial_number, "
-       "showroom_id, legal_owner_name, seller_name, seller_id_number, seller_id_issuing_place, "
-       "seller_phone, seller_address, buyer_name, buyer_id_number, buyer_id_issuing_place, "
-       "buyer_phone, buyer_address, vehicle_registration_no, vehicle_category, vehicle_type, "
-       "vehicle_model, vehicle_color, vehicle_engine_no, vehicle_chassis_no, total_amount, "
-       "paid_amount, remaining_amount, created_at, updated_at" +
-           std::string(constraints) + ")");
+  std::string table = "CREATE TABLE contracts (id INTEGER PRIMARY KEY AUTOINCREMENT";
+  for (const ContractField& field : kContractFields) {
+    // The showroom's name and address are the join's, not columns of this table.
+    if (field.name != "id" && field.name == field.column) table += ", " + std::string(field.name);
+  }
+  exec(conn, table + std::string(constraints) + ")");
   EXPECT_TRUE(run_schema(conn).has_value());
   EXPECT_TRUE(run_seal_table_script(conn).has_value());
   return conn;
@@ -64,62 +66,15 @@ inline int64_t add_showroom(db::Connection& conn, std::string_view hwid, std::st
   return conn.last_insert_rowid();
 }
 
-// A record whose texts all carry `tag`, so that rows are told apart.
-inline Contract sample_contract(std::string_view tag = "1") {
-  auto text = [&](std::string_view field) { return std::string(field) + "-" + std::string(tag); };
-  Contract c;
-  c.legal_owner_name = text("owner");
-  c.seller_name = text("seller");
-  c.seller_id_number = text("sid");
-  c.seller_id_issuing_place = text("splace");
-  c.seller_phone = text("sphone");
-  c.seller_address = text("saddr");
-  c.buyer_name = text("buyer");
-  c.buyer_id_number = text("bid");
-  c.buyer_id_issuing_place = text("bplace");
-  c.buyer_phone = text("bphone");
-  c.buyer_address = text("baddr");
-  c.vehicle_registration_no = text("reg");
-  c.vehicle_category = "private";
-  c.vehicle_type = text("type");
-  c.vehicle_model = text("model");
-  c.vehicle_color = text("color");
-  c.vehicle_engine_no = text("engine");
-  c.vehicle_chassis_no = text("chassis");
-  c.total_amount = 1500000.0;
-  c.paid_amount = 1000000.0;
-  c.remaining_amount = 500000.0;
-  return c;
-}
-
 // Inserts `c` as a row of `showroom_id` with `serial` by the create command's own statement,
 // without its seal; returns its id.
 inline int64_t insert_contract_row(db::Connection& conn, int64_t showroom_id, int64_t serial,
                                    const Contract& c) {
   auto stmt = must(db::Statement::prepare(conn, kInsertContract), "prepare");
-  auto bound = stmt.bind({serial,
-                          showroom_id,
-                          c.legal_owner_name,
-                          c.seller_name,
-                          c.seller_id_number,
-                          c.seller_id_issuing_place,
-                          c.seller_phone,
-                          c.seller_address,
-                          c.buyer_name,
-                          c.buyer_id_number,
-                          c.buyer_id_issuing_place,
-                          c.buyer_phone,
-                          c.buyer_address,
-                          c.vehicle_registration_no,
-                          c.vehicle_category,
-                          c.vehicle_type,
-                          c.vehicle_model,
-                          c.vehicle_color,
-                          c.vehicle_engine_no,
-                          c.vehicle_chassis_no,
-                          c.total_amount,
-                          c.paid_amount,
-                          c.remaining_amount});
+  std::vector<db::Param> params = {serial, showroom_id};
+  auto add = [&](std::string_view, const auto& value) { params.emplace_back(value); };
+  testing_support::for_each_entered(c, add, add);
+  auto bound = stmt.bind(params);
   EXPECT_TRUE(bound.has_value()) << bound.error();
   auto step = stmt.step();
   EXPECT_TRUE(step.has_value()) << step.error();

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/sample_contract.h"
+
 namespace dovrel::reliability {
 
 // The 18 texts of `contract_args`, in field order.
@@ -24,22 +26,10 @@ inline std::array<std::string, 18> contract_texts(std::string_view tag) {
           "ENG-" + t,      "CH-" + t};
 }
 
-inline constexpr const char* kTextFields[18] = {
-    "legal_owner_name",       "seller_name",       "seller_id_number", "seller_id_issuing_place",
-    "seller_phone",           "seller_address",    "buyer_name",       "buyer_id_number",
-    "buyer_id_issuing_place", "buyer_phone",       "buyer_address",    "vehicle_registration_no",
-    "vehicle_category",       "vehicle_type",      "vehicle_model",    "vehicle_color",
-    "vehicle_engine_no",      "vehicle_chassis_no"};
-
 inline nlohmann::json contract_args(std::string_view tag, double total = 1500000.0,
                                     double paid = 1000000.0) {
-  const auto texts = contract_texts(tag);
-  nlohmann::json args = nlohmann::json::object();
-  for (size_t i = 0; i < texts.size(); ++i) args[kTextFields[i]] = texts[i];
-  args["total_amount"] = total;
-  args["paid_amount"] = paid;
-  args["remaining_amount"] = total > paid ? total - paid : 0.0;
-  return args;
+  return testing_support::entered_json(testing_support::entered_contract(
+      contract_texts(tag), total, paid, total > paid ? total - paid : 0.0));
 }
 
 }  // namespace dovrel::reliability
