@@ -7,6 +7,9 @@ const moduleGroups = [
   { name: 'core', test: /[\\/]src[\\/]core[\\/]/, priority: 30 },
   { name: 'api', test: /[\\/]src[\\/]api\.js$/, priority: 20 },
   { name: 'index', test: /[\\/]src[\\/]opener[\\/]/, priority: 10 },
+  // The screens' shared header would otherwise be an eighth module; grouped with the entry module
+  // it is built into the entry, beside the text functions it uses.
+  { name: 'index', test: /[\\/]src[\\/](main|header)\.js$/, priority: 5 },
 ];
 
 export default defineConfig({

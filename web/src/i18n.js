@@ -1,6 +1,13 @@
 // Texts of the pages that change with the language. Both halves have the same keys in the same
 // order; leaves are plain texts (no markup, no placeholders). Texts that never change with the
 // language (the printed contract, the back end's errors) are not here.
+import { VEHICLE_CATEGORIES } from './vehicle-categories.js';
+
+// The names of the vehicle categories in `lang`, by value, in the table's order.
+function categoryNames(lang) {
+  return Object.fromEntries(VEHICLE_CATEGORIES.map((category) => [category.value, category[lang]]));
+}
+
 export const translations = {
   ar: {
     lang_toggle: 'English',
@@ -40,13 +47,7 @@ export const translations = {
       vehicle_info: 'بيانات السيارة',
       registration_no: 'السنوية / المنافيست',
       category: 'الفئة',
-      categories: {
-        taxi: 'أجرة',
-        private: 'خصوصي',
-        cargo: 'حمل',
-        motorcycle: 'دراجة',
-        agricultural: 'زراعية',
-      },
+      categories: categoryNames('ar'),
       type: 'النوع',
       model: 'الموديل',
       color: 'اللون',
@@ -142,13 +143,7 @@ export const translations = {
       vehicle_info: 'Vehicle Information',
       registration_no: 'Registration / Manifest No.',
       category: 'Category',
-      categories: {
-        taxi: 'Taxi',
-        private: 'Private',
-        cargo: 'Cargo',
-        motorcycle: 'Motorcycle',
-        agricultural: 'Agricultural',
-      },
+      categories: categoryNames('en'),
       type: 'Type',
       model: 'Model',
       color: 'Color',

@@ -2,10 +2,15 @@
 import { t } from '../text.js';
 import { textRun, valueRun } from '../bidi.js';
 import { getContract, getNextSerial, createContract, updateContract } from '../api.js';
+import { headerHtml, titleHtml, attachHeader } from '../header.js';
+import { VEHICLE_CATEGORIES } from '../vehicle-categories.js';
 
 const QUICK_AMOUNTS = [250, 500, 1000, 10000, 100000, 1000000];
 
-const CATEGORIES = ['private', 'taxi', 'cargo', 'motorcycle', 'agricultural'];
+// The category values in the order the form offers them.
+const CATEGORIES = [...VEHICLE_CATEGORIES]
+  .sort((a, b) => a.formPlace - b.formPlace)
+  .map((category) => category.value);
 
 // The 18 text fields of the form record: input id and record field, in page order.
 const TEXT_FIELDS = [
@@ -233,15 +238,11 @@ function formHtml(serial) {
     ? `<button type="button" id="preview-btn" class="btn-secondary">${textRun(t('contract_form.preview'))}</button>`
     : '';
   return `<div class="min-h-screen bg-gray-50">
-  <header class="bg-white border-b border-gray-200 px-6 py-4 no-print">
-    <div class="max-w-5xl mx-auto flex items-center justify-between">
-      <h1 class="text-xl font-bold text-gray-800">${textRun(t(edit ? 'contract_form.edit_title' : 'contract_form.new_title'))}</h1>
-      <div class="flex items-center gap-3">
-        <button type="button" id="lang-toggle" class="text-sm text-primary-600 hover:text-primary-700 font-medium">${textRun(t('lang_toggle'))}</button>
-        <button type="button" id="back-btn" class="btn-secondary text-sm">${textRun(t('contract_form.cancel'))}</button>
-      </div>
-    </div>
-  </header>
+  ${headerHtml({
+    widthCls: 'max-w-5xl',
+    start: [titleHtml(edit ? 'contract_form.edit_title' : 'contract_form.new_title')],
+    end: [`<button type="button" id="back-btn" class="btn-secondary text-sm">${textRun(t('contract_form.cancel'))}</button>`],
+  })}
   <div class="max-w-5xl mx-auto p-6">
     <form id="contract-form" class="space-y-6">
       <div class="card">
@@ -336,7 +337,7 @@ export async function render(params) {
   loadedContract = loaded;
   document.getElementById('app').innerHTML = formHtml(serial);
 
-  document.getElementById('lang-toggle').addEventListener('click', () => window.appToggleLang());
+  attachHeader();
   for (const buttonId of ['back-btn', 'cancel-btn']) {
     document.getElementById(buttonId).addEventListener('click', () => window.appNavigate('dashboard'));
   }
