@@ -1,5 +1,7 @@
 #include "commands/contracts/database.h"
 
+#include <fmt/format.h>
+
 namespace dovrel {
 
 const std::string_view kSchemaBatch =
@@ -73,5 +75,22 @@ Result<db::Connection> open_database(const std::filesystem::path& dir) {
 Status run_schema(db::Connection& conn) { return conn.execute_script(kSchemaBatch); }
 
 Status run_seal_table_script(db::Connection& conn) { return conn.execute_script(kSealTableScript); }
+
+Status init_program_database(db::Connection& conn) {
+  if (auto schema = run_schema(conn); !schema) {
+    return Error(fmt::format("Failed to initialize database: {}", schema.error()));
+  }
+  // Optional: without the table the contracts still read, and the seal check, finding no seal,
+  // lets the start go on.
+  (void)run_seal_table_script(conn);
+  return {};
+}
+
+Result<db::Connection> open_program_database(const std::filesystem::path& dir) {
+  auto conn = open_database(dir);
+  if (!conn) return Error(fmt::format("Failed to open database: {}", conn.error()));
+  if (auto ready = init_program_database(*conn); !ready) return Error(std::move(ready.error()));
+  return conn;
+}
 
 }  // namespace dovrel

@@ -30,4 +30,13 @@ Status run_schema(db::Connection& conn);
 // Runs kSealTableScript; the first failing statement ends it with its error.
 Status run_seal_table_script(db::Connection& conn);
 
+// Prepares a connection as every start does: runs kSchemaBatch, failing with
+// "Failed to initialize database: " and the statement's error, then kSealTableScript, whose
+// failure is ignored.
+Status init_program_database(db::Connection& conn);
+
+// The program's database in `dir`: open_database, then init_program_database. Fails with
+// "Failed to open database: " and SQLite's error, or with init_program_database's error.
+Result<db::Connection> open_program_database(const std::filesystem::path& dir);
+
 }  // namespace dovrel
