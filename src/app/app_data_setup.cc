@@ -1,8 +1,10 @@
 #include "app/app_data_setup.h"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string_view>
 #include <system_error>
 
 namespace dovrel {
@@ -10,6 +12,10 @@ namespace dovrel {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Why there is no application-data directory on this platform.
+constexpr std::string_view kNoDataFolderCause =
+    "no user data folder: neither XDG_DATA_HOME nor HOME is set to an absolute path";
 
 constexpr fs::perms kShared = fs::perms::group_all | fs::perms::others_all;
 
@@ -33,8 +39,7 @@ void close_entries(const fs::path& dir) {
   }
 }
 
-}  // namespace
-
+// Creates `dir` with mode 0700, or closes the existing one; fails only when it cannot be made.
 Status create_app_data_dir(const fs::path& dir) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
@@ -57,6 +62,16 @@ Status create_app_data_dir(const fs::path& dir) {
   }
   close_entries(dir);
   return {};
+}
+
+}  // namespace
+
+Result<fs::path> prepare_app_data_dir(const std::optional<fs::path>& resolved) {
+  if (!resolved) return Error(fmt::format("No app data dir: {}", kNoDataFolderCause));
+  if (auto made = create_app_data_dir(*resolved); !made) {
+    return Error(fmt::format("Failed to create app data dir: {}", made.error()));
+  }
+  return *resolved;
 }
 
 }  // namespace dovrel

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "app/exit_codes.h"
 #include "common/fatal.h"
 
 namespace dovrel {
@@ -31,12 +32,13 @@ void* run_job(void* data) {
   // allocation failure while building ends the process as a failed build does.
   try {
     auto built = job.build(std::move(job.pages));
-    if (!built) fatal(fmt::format("{}: {}", kFailed, built.error()), FatalEnd::kExitNow, 101);
+    if (!built)
+      fatal(fmt::format("{}: {}", kFailed, built.error()), FatalEnd::kExitNow, kExitStartFailed);
     job.result = std::move(*built);
   } catch (const std::exception& error) {
-    fatal(fmt::format("{}: {}", kFailed, error.what()), FatalEnd::kExitNow, 101);
+    fatal(fmt::format("{}: {}", kFailed, error.what()), FatalEnd::kExitNow, kExitStartFailed);
   } catch (...) {
-    fatal(kFailed, FatalEnd::kExitNow, 101);
+    fatal(kFailed, FatalEnd::kExitNow, kExitStartFailed);
   }
   return nullptr;
 }

@@ -16,7 +16,7 @@ using ConfigBuilder = Result<shell::AppContext> (*)(shell::PageTable);
 // "unable to create thread with 8MiB stack: " and the system's error when the thread cannot
 // be made. When `build` fails, the thread writes "the generated application configuration
 // failed while it was being created: " and its error to standard error and ends the process
-// at once with exit code 101.
+// at once with kExitStartFailed (app/exit_codes.h).
 Result<shell::AppContext> build_on_config_thread(ConfigBuilder build, shell::PageTable pages,
                                                  std::size_t stack_bytes = kConfigStackBytes);
 

@@ -4,6 +4,7 @@
 #include "app/command_channel.h"
 #include "app/config_thread.h"
 #include "app/embedded_pages.h"
+#include "app/exit_codes.h"
 #include "app/setup_app.h"
 #include "common/fatal.h"
 
@@ -23,10 +24,10 @@ void run() {
   shell::Builder builder = program_builder();
 
   auto context = build_on_config_thread(build_app_context, embedded_pages());
-  if (!context) fatal(context.error(), FatalEnd::kExit, 101);
+  if (!context) fatal(context.error(), FatalEnd::kExit, kExitStartFailed);
 
   if (auto ran = builder.run(std::move(*context)); !ran) {
-    fatal("error while running the application: " + ran.error(), FatalEnd::kExit, 101);
+    fatal("error while running the application: " + ran.error(), FatalEnd::kExit, kExitStartFailed);
   }
 }
 

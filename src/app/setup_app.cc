@@ -1,5 +1,3 @@
-// Fatal start-up failures write "<step's text>: <cause>" to standard error and end the
-// process with exit status 1; nothing further runs.
 #include "app/setup_app.h"
 
 #include <fmt/format.h>
@@ -8,6 +6,7 @@
 #include <memory>
 
 #include "app/app_data_setup.h"
+#include "app/exit_codes.h"
 #include "commands/contracts/database.h"
 #include "commands/contracts/db_state.h"
 #include "common/fatal.h"
@@ -17,31 +16,15 @@
 
 namespace dovrel {
 
-namespace {
-
-// A step of the start that failed: "<step's text>: <cause>", exit status 1.
-[[noreturn]] void stop(std::string_view what, std::string_view cause) {
-  fatal(fmt::format("{}: {}", what, cause), FatalEnd::kExit, 1);
-}
-
-}  // namespace
-
 Status setup_app(shell::App& app) {
-  const auto dir = app.app_data_dir();
-  if (!dir) stop("No app data dir", kNoDataFolderCause);
-  if (auto made = create_app_data_dir(*dir); !made) {
-    stop("Failed to create app data dir", made.error());
-  }
+  const auto dir = prepare_app_data_dir(app.app_data_dir());
+  if (!dir) fatal(dir.error(), FatalEnd::kExit, kExitSetupStepFailed);
 
   const std::string machine_uid = machine_uid_or_fallback();
   if (auto ready = init_secrets(*dir, machine_uid); !ready) return ready;
 
-  auto conn = open_database(*dir);
-  if (!conn) stop("Failed to open database", conn.error());
-  if (auto schema = run_schema(*conn); !schema) {
-    stop("Failed to initialize database", schema.error());
-  }
-  (void)run_seal_table_script(*conn);
+  auto conn = open_program_database(*dir);
+  if (!conn) fatal(conn.error(), FatalEnd::kExit, kExitSetupStepFailed);
 
   const bool intact = verify_db_integrity(*conn);
   if (!intact) {

@@ -68,25 +68,9 @@ Result<RegisterArgs> parse_register(const std::vector<std::string_view>& args) {
   return RegisterArgs{std::string(*name), std::string(*address)};
 }
 
-// The program's data directory, created when missing.
+// The program's data directory, created when missing, as the start-up hook makes it.
 Result<std::filesystem::path> data_dir() {
-  auto dir = shell::app_data_dir(kAppIdentifier);
-  if (!dir) return Error(fmt::format("No app data dir: {}", kNoDataFolderCause));
-  if (auto made = create_app_data_dir(*dir); !made) {
-    return Error(fmt::format("Failed to create app data dir: {}", made.error()));
-  }
-  return *dir;
-}
-
-// The database opened as the program opens it at start.
-Result<db::Connection> open_program_database(const std::filesystem::path& dir) {
-  auto conn = open_database(dir);
-  if (!conn) return Error(fmt::format("Failed to open database: {}", conn.error()));
-  if (auto schema = run_schema(*conn); !schema) {
-    return Error(fmt::format("Failed to initialize database: {}", schema.error()));
-  }
-  (void)run_seal_table_script(*conn);
-  return conn;
+  return prepare_app_data_dir(shell::app_data_dir(kAppIdentifier));
 }
 
 int register_command(const std::vector<std::string_view>& args) {
