@@ -80,8 +80,7 @@ class ChannelTest : public ::testing::Test {
     auto conn = db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                                      SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
     EXPECT_TRUE(conn.has_value());
-    EXPECT_TRUE(run_schema(*conn).has_value());
-    EXPECT_TRUE(run_seal_table_script(*conn).has_value());
+    EXPECT_TRUE(init_program_database(*conn).has_value());
     auto state = std::make_unique<DbState>(std::move(*conn), tampered);
     if (!tampered) db_ = state.get();
     return state;

@@ -31,11 +31,10 @@ inline void exec(db::Connection& conn, std::string_view sql) {
   ASSERT_TRUE(status.has_value()) << status.error() << "\n" << sql;
 }
 
-// Opens `dir`/contracts.db the way the start does: schema, then the seal table.
+// Opens `dir`/contracts.db and prepares it the way the start does.
 inline db::Connection open_store(const std::filesystem::path& dir) {
   db::Connection conn = must(open_database(dir), "open_database");
-  EXPECT_TRUE(run_schema(conn).has_value());
-  EXPECT_TRUE(run_seal_table_script(conn).has_value());
+  EXPECT_TRUE(init_program_database(conn).has_value());
   return conn;
 }
 
@@ -51,8 +50,7 @@ inline db::Connection open_relaxed_store(const std::filesystem::path& dir,
     if (field.name != "id" && field.name == field.column) table += ", " + std::string(field.name);
   }
   exec(conn, table + std::string(constraints) + ")");
-  EXPECT_TRUE(run_schema(conn).has_value());
-  EXPECT_TRUE(run_seal_table_script(conn).has_value());
+  EXPECT_TRUE(init_program_database(conn).has_value());
   return conn;
 }
 
