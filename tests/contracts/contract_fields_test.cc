@@ -6,6 +6,7 @@
 
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/contracts/contract_queries.h"
@@ -56,6 +57,46 @@ Names placeholders(int first, int last) {
   Names names;
   for (int i = first; i <= last; ++i) names.push_back("?" + std::to_string(i));
   return names;
+}
+
+// The one literal list of the record's fields, in their order, each with its column in the base
+// query; everything else is held to the table.
+TEST(ContractFields, TheTableHoldsTheRecordsFieldsInOrder) {
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"id", "id"},
+      {"serial_number", "serial_number"},
+      {"showroom_id", "showroom_id"},
+      {"showroom_name", "name"},
+      {"showroom_address", "address"},
+      {"legal_owner_name", "legal_owner_name"},
+      {"seller_name", "seller_name"},
+      {"seller_id_number", "seller_id_number"},
+      {"seller_id_issuing_place", "seller_id_issuing_place"},
+      {"seller_phone", "seller_phone"},
+      {"seller_address", "seller_address"},
+      {"buyer_name", "buyer_name"},
+      {"buyer_id_number", "buyer_id_number"},
+      {"buyer_id_issuing_place", "buyer_id_issuing_place"},
+      {"buyer_phone", "buyer_phone"},
+      {"buyer_address", "buyer_address"},
+      {"vehicle_registration_no", "vehicle_registration_no"},
+      {"vehicle_category", "vehicle_category"},
+      {"vehicle_type", "vehicle_type"},
+      {"vehicle_model", "vehicle_model"},
+      {"vehicle_color", "vehicle_color"},
+      {"vehicle_engine_no", "vehicle_engine_no"},
+      {"vehicle_chassis_no", "vehicle_chassis_no"},
+      {"total_amount", "total_amount"},
+      {"paid_amount", "paid_amount"},
+      {"remaining_amount", "remaining_amount"},
+      {"created_at", "created_at"},
+      {"updated_at", "updated_at"},
+  };
+  std::vector<std::pair<std::string, std::string>> table;
+  for (const ContractField& field : kContractFields) {
+    table.emplace_back(field.name, field.column);
+  }
+  EXPECT_EQ(table, expected);
 }
 
 TEST(ContractFields, TheBaseQuerySelectsTheColumnsInFieldOrder) {
