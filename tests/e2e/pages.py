@@ -183,3 +183,74 @@ def pdf_fonts(pdf):
     done = subprocess.run(["pdffonts", pdf], capture_output=True, text=True, check=True)
     rows = done.stdout.splitlines()[2:]
     return {re.sub(r"^[A-Z]{6}\+", "", row.split()[0]) for row in rows if row.strip()}
+
+
+# Where each part of `value` is drawn when the value may run across several text nodes (a value
+# with elements inside it): per part its [left, right] and the number of lines it is drawn on, in
+# the text under `root`; null when that text does not hold the value. The parts may be listed in
+# any order: each is its first occurrence in the value that no earlier part took.
+DRAWN_PARTS_ACROSS_NODES = """
+const [root, value, parts] = arguments;
+const nodes = [];
+let text = '';
+const walker = document.createTreeWalker(document.querySelector(root), NodeFilter.SHOW_TEXT);
+for (let node; (node = walker.nextNode()); ) {
+  nodes.push([node, text.length]);
+  text += node.data;
+}
+const at = text.indexOf(value);
+if (at < 0) return null;
+// The node and offset of a start (the character at `i`) or an end (just after `i - 1`).
+const locate = (i, end) => {
+  for (const [node, start] of nodes) {
+    const stop = start + node.data.length;
+    if (end ? i > start && i <= stop : i >= start && i < stop) return [node, i - start];
+  }
+  return null;
+};
+const taken = [];
+return parts.map((part) => {
+  let from = value.indexOf(part);
+  while (from >= 0 && taken.some(([a, b]) => from < b && from + part.length > a)) {
+    from = value.indexOf(part, from + 1);
+  }
+  if (from < 0) throw new Error(`${JSON.stringify(part)} is not a part of ${JSON.stringify(value)}`);
+  taken.push([from, from + part.length]);
+  const range = document.createRange();
+  range.setStart(...locate(at + from, false));
+  range.setEnd(...locate(at + from + part.length, true));
+  const tops = [];
+  for (const r of range.getClientRects()) {
+    if (r.width > 0 && !tops.some((t) => Math.abs(t - r.top) < r.height / 2)) tops.push(r.top);
+  }
+  const box = range.getBoundingClientRect();
+  return { left: box.left, right: box.right, lines: tops.length };
+});
+"""
+
+
+def drawn_parts(run, root, value, parts):
+    """The `parts` of `value` as drawn under `root`, across text nodes: each part's left, right
+    and number of lines; None when `root`'s text does not hold the value."""
+    return run.driver.execute_script(DRAWN_PARTS_ACROSS_NODES, root, value, parts)
+
+
+def assert_parts_drawn_in_order(test, run, root, value, parts):
+    """Fails `test` unless the `parts` of `value` stand left to right under `root`, each on one
+    line, wherever the value's text nodes begin and end."""
+    drawn = drawn_parts(run, root, value, parts)
+    test.assertIsNotNone(drawn, f"{value!r} is not drawn under {root}")
+    test.assertEqual([d["lines"] for d in drawn], [1] * len(parts), f"{value!r}: {drawn}")
+    for a, b, first, second in zip(drawn, drawn[1:], parts, parts[1:]):
+        test.assertLessEqual(a["right"], b["left"] + 0.5,
+                             f"{first!r} is not drawn left of {second!r} in {value!r}: {drawn}")
+
+
+def save_screenshot(run, name):
+    """Saves the window as painted to `name` among the artefacts, once the page has reached the
+    screen (the snapshot is the last painted frame); the file's path."""
+    run.driver.execute_async_script(
+        "requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(arguments[0], 100)));")
+    path = os.path.join(artifacts_dir(), name)
+    run.driver.get_screenshot_as_file(path)
+    return path

@@ -7,8 +7,8 @@ import unittest
 
 from harness import E2ETestCase
 from pages import (TEXT_FIELDS, artifacts_dir, assert_drawn_in_order, contract, create_contracts,
-                   fill_form, navigate, page_size_points, pdf_text, print_preview, rows, text_of,
-                   type_into, value_of)
+                   fill_form, navigate, page_size_points, pdf_text, print_preview, rows,
+                   save_screenshot, text_of, type_into, value_of)
 
 SHOWROOM_NAME = "معرض النور للسيارات"
 SHOWROOM_ADDRESS = "بغداد - شارع فلسطين"
@@ -261,6 +261,84 @@ class FormAndPreview(ScreenTestCase):
         self.assertEqual(value_of(run, "seller-name"), record["seller_name"])
         self.assertEqual(run.invoke("get_contracts_list", {"offset": 0, "limit": 20})[1]["total"],
                          1)
+
+
+# The window's vertical scroll position, and whether the element stands wholly in view below the
+# toolbar that sticks to the top of the window, where there is one.
+IN_VIEW = """
+const box = document.querySelector(arguments[0]).getBoundingClientRect();
+const bar = document.querySelector('.sticky');
+const top = bar ? bar.getBoundingClientRect().bottom : 0;
+return [scrollY, box.height > 0 && box.top >= top - 0.5 && box.bottom <= innerHeight + 0.5];
+"""
+
+DASHBOARD_ROWS = "document.querySelectorAll('#contracts-list tbody tr').length === 20"
+FORM_SHOWN = "document.getElementById('contract-id')"
+SHEET_SHOWN = "document.getElementById('contract-printable')"
+
+
+class ScreenTops(ScreenTestCase):
+    def scroll_to_foot(self, run):
+        run.driver.execute_script("window.scrollTo(0, document.documentElement.scrollHeight);")
+        run.wait_until("scrollY > 100 && scrollY + innerHeight >= "
+                       "document.documentElement.scrollHeight - 1", 10)
+
+    def assert_opens_at_top(self, run, shown, head, step):
+        run.wait_until(shown, 10)
+        self.assertEqual(run.driver.execute_script(IN_VIEW, head), [0, True], step)
+
+    def test_every_screen_opens_at_its_top_from_a_scrolled_one(self):
+        run = self.start_registered()
+        d = run.driver
+        run.set_inner_size(1200, 800)
+        create_contracts(run, [contract(n) for n in range(1, 21)])
+        navigate(run, "dashboard")
+        run.wait_until(DASHBOARD_ROWS, 10)
+
+        # Each step: a real click on a button of the scrolled screen, the screen it opens, and
+        # the head that must be in view there.
+        steps = [
+            ("dashboard edit -> form", lambda: d.find_elements("css selector", ".edit-btn")[-1],
+             FORM_SHOWN, "h1", "form-from-scrolled-dashboard.png"),
+            ("form preview -> sheet", lambda: d.find_element("id", "preview-btn"), SHEET_SHOWN,
+             ".contract-header-table", "preview-from-scrolled-form.png"),
+            ("sheet back -> dashboard", lambda: d.find_element("id", "back-btn"), DASHBOARD_ROWS,
+             "h1", None),
+            ("dashboard view -> sheet", lambda: d.find_elements("css selector", ".print-btn")[-1],
+             SHEET_SHOWN, ".contract-header-table", None),
+            ("sheet back -> dashboard again", lambda: d.find_element("id", "back-btn"),
+             DASHBOARD_ROWS, "h1", None),
+            ("dashboard edit -> form again", lambda: d.find_elements("css selector", ".edit-btn")[-1],
+             FORM_SHOWN, "h1", None),
+            ("form cancel -> dashboard", lambda: d.find_element("id", "cancel-btn"),
+             DASHBOARD_ROWS, "h1", None),
+            ("dashboard edit -> form for a save", lambda: d.find_elements(
+                "css selector", ".edit-btn")[-1], FORM_SHOWN, "h1", None),
+            ("form save -> dashboard", lambda: d.find_element(
+                "css selector", "#contract-form button[type=submit]"), DASHBOARD_ROWS, "h1", None),
+        ]
+        for step, button, shown, head, shot in steps:
+            with self.subTest(step):
+                self.scroll_to_foot(run)
+                # The screen left behind must be gone before the next one counts as shown.
+                d.execute_script("document.getElementById('app').firstElementChild.id = 'left';")
+                button().click()
+                run.wait_until("!document.getElementById('left')", 10)
+                self.assert_opens_at_top(run, shown, head, step)
+                if shot:
+                    save_screenshot(run, shot)
+
+        # The form's error box keeps its own scrolling: shown from the form's foot, it stays in
+        # view there instead of going back to the top.
+        d.find_elements("css selector", ".edit-btn")[0].click()
+        run.wait_until(FORM_SHOWN, 10)
+        type_into(d, "total-amount", "0")
+        self.scroll_to_foot(run)
+        d.find_element("css selector", "#contract-form button[type=submit]").click()
+        run.wait_until("!document.getElementById('form-error').classList.contains('hidden')", 10)
+        scroll_y, seen = d.execute_script(IN_VIEW, "#form-error")
+        self.assertTrue(seen)
+        self.assertGreater(scroll_y, 100)
 
 
 if __name__ == "__main__":

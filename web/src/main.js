@@ -50,13 +50,28 @@ function errorCard(name) {
 </div>`;
 }
 
+// Scrolls the window to the top as soon as something replaces the content of `app`, so that a
+// screen opens at its own top: not before (the previous screen stays in place while the next one
+// loads its data) and not after its first drawing (a later change, such as the form's error box
+// or the dashboard's rows, keeps the clerk's position). Observer callbacks run before the next
+// frame is painted.
+function scrollToTopWhenDrawn() {
+  const observer = new MutationObserver(() => {
+    observer.disconnect();
+    (document.scrollingElement || document.documentElement).scrollTop = 0;
+  });
+  observer.observe(mount(), { childList: true });
+  return observer;
+}
+
 /**
- * Shows the named screen with `params`. Neither queued nor cancelled: when navigations overlap,
- * the screen drawn last stays. A failure ends in the error card.
+ * Shows the named screen with `params`, from its top. Neither queued nor cancelled: when
+ * navigations overlap, the screen drawn last stays. A failure ends in the error card.
  */
 export async function appNavigate(screen, params = {}) {
   currentScreen = screen;
   currentParams = params;
+  const drawn = scrollToTopWhenDrawn();
   try {
     const load = screens.get(screen);
     if (!load) throw new Error(`Invalid screen: ${screen}`);
@@ -68,6 +83,9 @@ export async function appNavigate(screen, params = {}) {
     for (const element of document.querySelectorAll('[data-navigate]')) {
       element.addEventListener('click', () => appNavigate(element.dataset.navigate));
     }
+  } finally {
+    // A render that drew nothing (it handed over to another screen) leaves nothing to scroll.
+    drawn.disconnect();
   }
 }
 

@@ -181,7 +181,9 @@ describe('built files', () => {
   it('carry no module-preload polyfill', () => {
     for (const name of assets.filter((n) => n.endsWith('.js'))) {
       const code = asset(name);
-      expect(code.includes('MutationObserver') || code.includes('link[rel="modulepreload"]'), name).toBe(false);
+      // The polyfill scans the page for preload links; the entry's own MutationObserver (a screen
+      // opening at its top) is no sign of it.
+      expect(code.includes('link[rel="modulepreload"]'), name).toBe(false);
     }
   });
 });
