@@ -15,6 +15,7 @@
 #include "services/machine_uid.h"
 #include "services/secrets.h"
 #include "shell/app.h"
+#include "support/raw_query.h"
 
 namespace dovrel {
 namespace {
@@ -22,6 +23,7 @@ namespace {
 using testing::Captured;
 using testing::must;
 using testing::TempDir;
+using testing_support::raw_text;
 
 constexpr std::string_view kWarning =
     "WARNING: Database integrity check failed! Data may have been tampered with.\n";
@@ -62,16 +64,6 @@ db::Connection open_existing(const std::filesystem::path& dir) {
   return must(open_database(dir), "open_database");
 }
 
-std::string text_of(const db::Connection& conn, std::string_view sql) {
-  auto stmt = db::Statement::prepare(conn, sql);
-  EXPECT_TRUE(stmt.has_value()) << sql;
-  if (!stmt) return {};
-  auto step = stmt->step();
-  if (!step || *step != db::Step::kRow) return "<no row>";
-  const auto* text = sqlite3_column_text(stmt->handle(), 0);
-  return text == nullptr ? "NULL" : reinterpret_cast<const char*>(text);
-}
-
 // A showroom and a contract written the way the program writes them: sealed. The secrets are
 // installed in a child, so that every start still installs its own.
 void add_sealed_contract(const std::filesystem::path& dir) {
@@ -99,12 +91,12 @@ TEST(SetupApp, FirstStartCreatesDirectorySecretsDatabaseAndSeal) {
   EXPECT_EQ(mode_of(dir / "secrets.bin"), 0600u);
   EXPECT_EQ(std::filesystem::file_size(dir / "secrets.bin"), 8u + 12 + 3 * 45 + 16);
   db::Connection conn = open_existing(dir);
-  EXPECT_EQ(text_of(conn,
-                    "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE "
-                    "type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name)"),
+  EXPECT_EQ(raw_text(conn,
+                     "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE "
+                     "type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name)"),
             "contracts,db_integrity,showrooms");
-  EXPECT_EQ(text_of(conn, "SELECT length(hash) || ' ' || tamper_count FROM db_integrity"), "44 0");
-  EXPECT_EQ(text_of(conn, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(raw_text(conn, "SELECT length(hash) || ' ' || tamper_count FROM db_integrity"), "44 0");
+  EXPECT_EQ(raw_text(conn, "PRAGMA journal_mode"), "wal");
 }
 
 TEST(SetupApp, LaterStartsUseWhatExistsAsItIs) {
@@ -113,16 +105,16 @@ TEST(SetupApp, LaterStartsUseWhatExistsAsItIs) {
   ASSERT_EQ(start(home.path()).out, "ok tampered=0\n");
   const std::string secrets_file = testing::slurp(dir / "secrets.bin");
   add_sealed_contract(dir);
-  const std::string seal = text_of(open_existing(dir), "SELECT hash FROM db_integrity");
+  const std::string seal = raw_text(open_existing(dir), "SELECT hash FROM db_integrity");
 
   const Captured again = start(home.path());
   EXPECT_EQ(again.out, "ok tampered=0\n");
   EXPECT_EQ(again.err, "");
   EXPECT_EQ(testing::slurp(dir / "secrets.bin"), secrets_file);
   db::Connection conn = open_existing(dir);
-  EXPECT_EQ(text_of(conn, "SELECT hash FROM db_integrity"), seal);
-  EXPECT_EQ(text_of(conn, "SELECT COUNT(*) FROM contracts"), "1");
-  EXPECT_EQ(text_of(conn, "SELECT name FROM showrooms"), "Showroom");
+  EXPECT_EQ(raw_text(conn, "SELECT hash FROM db_integrity"), seal);
+  EXPECT_EQ(raw_text(conn, "SELECT COUNT(*) FROM contracts"), "1");
+  EXPECT_EQ(raw_text(conn, "SELECT name FROM showrooms"), "Showroom");
 }
 
 // A data directory that an earlier start left open to others (or that another program made)

@@ -12,6 +12,7 @@
 #include "services/db_integrity.h"
 #include "services/machine_uid.h"
 #include "services/secrets.h"
+#include "support/raw_query.h"
 
 namespace dovrel {
 namespace {
@@ -19,6 +20,7 @@ namespace {
 using testing::Captured;
 using testing::must;
 using testing::TempDir;
+using testing_support::raw_text;
 
 class ShowroomTool : public ::testing::Test {
  protected:
@@ -31,27 +33,15 @@ class ShowroomTool : public ::testing::Test {
 
   db::Connection open() { return must(open_database(dir()), "open_database"); }
 
-  // "id|hwid|name|address" of every showroom, one per line.
+  // "id|hwid|name|address" of every showroom, one per line, in the order of their ids.
   std::string showrooms() {
-    db::Connection conn = open();
-    auto stmt = must(db::Statement::prepare(conn,
-                                            "SELECT id || '|' || hwid || '|' || name || '|' || "
-                                            "address FROM showrooms"),
-                     "prepare");
-    std::string rows;
-    while (stmt.step().value_or(db::Step::kDone) == db::Step::kRow) {
-      rows += reinterpret_cast<const char*>(sqlite3_column_text(stmt.handle(), 0));
-      rows += '\n';
-    }
-    return rows;
+    return raw_text(open(),
+                    "SELECT group_concat(id || '|' || hwid || '|' || name || '|' || address || "
+                    "char(10), '') FROM (SELECT * FROM showrooms ORDER BY id)");
   }
 
   std::string seal_row() {
-    db::Connection conn = open();
-    auto stmt =
-        db::Statement::prepare(conn, "SELECT hash || ' ' || tamper_count FROM db_integrity");
-    if (!stmt || stmt->step().value_or(db::Step::kDone) != db::Step::kRow) return "<none>";
-    return reinterpret_cast<const char*>(sqlite3_column_text(stmt->handle(), 0));
+    return raw_text(open(), "SELECT hash || ' ' || tamper_count FROM db_integrity");
   }
 
   // Whether the stored seal verifies under this machine's secrets, checked as the program's

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store_fixture.h"
+#include "support/raw_query.h"
 
 namespace dovrel {
 namespace {
@@ -19,6 +20,7 @@ using testing::must;
 using testing::open_store;
 using testing::sample_contract;
 using testing::TempDir;
+using testing_support::raw_text;
 
 // name -> stored CREATE text, for every table and index the schema makes.
 std::map<std::string, std::string> stored_schema(const db::Connection& conn) {
@@ -30,13 +32,6 @@ std::map<std::string, std::string> stored_schema(const db::Connection& conn) {
   while (stmt.step().value() == db::Step::kRow)
     out[stmt.get_text(0).value()] = stmt.get_text(1).value();
   return out;
-}
-
-std::string text_of(const db::Connection& conn, std::string_view sql) {
-  auto stmt = must(db::Statement::prepare(conn, sql), sql);
-  EXPECT_EQ(stmt.step().value(), db::Step::kRow);
-  auto value = stmt.get_text(0);
-  return value ? *value : value.error();
 }
 
 int64_t int_of(const db::Connection& conn, std::string_view sql) {
@@ -102,7 +97,7 @@ TEST(Database, StoresTheCreateTextsAsWritten) {
   TempDir dir;
   db::Connection conn = open_store(dir.path());
   EXPECT_EQ(stored_schema(conn), kExpectedSchema);
-  EXPECT_EQ(text_of(conn, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(raw_text(conn, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(int_of(conn, "PRAGMA foreign_keys"), 1);
   EXPECT_EQ(int_of(conn, "PRAGMA busy_timeout"), 5000);
 }
@@ -140,8 +135,8 @@ TEST(Database, SecondStartChangesNothing) {
   db::Connection conn = open_store(dir.path());
   EXPECT_EQ(stored_schema(conn), schema);
   EXPECT_EQ(int_of(conn, "SELECT COUNT(*) FROM showrooms"), 1);
-  EXPECT_EQ(text_of(conn, "SELECT group_concat(seller_name) FROM contracts"), "seller-a,seller-b");
-  EXPECT_EQ(text_of(conn, "SELECT hash FROM db_integrity"), "seal");
+  EXPECT_EQ(raw_text(conn, "SELECT group_concat(seller_name) FROM contracts"), "seller-a,seller-b");
+  EXPECT_EQ(raw_text(conn, "SELECT hash FROM db_integrity"), "seal");
 }
 
 TEST(Database, ForeignKeyIsEnforced) {

@@ -12,6 +12,7 @@
 #include "services/db_integrity.h"
 #include "services/secrets.h"
 #include "store_fixture.h"
+#include "support/raw_query.h"
 #include "support/test_secrets.h"
 
 namespace dovrel {
@@ -26,21 +27,13 @@ using testing::open_store;
 using testing::sample_contract;
 using testing::TempDir;
 using testing::with_conn;
+using testing_support::raw_text;
 
 constexpr const char* kTampered = "Database integrity check failed. Please contact support.";
 constexpr const char* kLockError = "DB lock error: poisoned lock: another task failed inside";
 
 // The seal needs the process-wide secrets.
 void ensure_secrets() { ASSERT_TRUE(testing_support::ensure_secrets().has_value()); }
-
-std::string text_of(const db::Connection& conn, std::string_view sql) {
-  auto stmt = db::Statement::prepare(conn, sql);
-  if (!stmt) return stmt.error();
-  auto step = stmt->step();
-  if (!step || *step != db::Step::kRow) return "<no row>";
-  auto text = stmt->get_text(0);
-  return text ? *text : text.error();
-}
 
 class WriteCommands : public ::testing::Test {
  protected:
@@ -69,7 +62,7 @@ class WriteCommands : public ::testing::Test {
 
   std::string query(std::string_view text) {
     std::string out;
-    with_conn(*state_, [&](db::Connection& c) { out = text_of(c, text); });
+    with_conn(*state_, [&](db::Connection& c) { out = raw_text(c, text); });
     return out;
   }
 
@@ -392,8 +385,8 @@ TEST(WriteCommandsOnChangedFile, FailedReadBackKeepsTheRowAndTheOldSeal) {
   EXPECT_EQ(create_contract(state, sample_contract()).error(),
             "Invalid column type Null at index: 6, name: seller_name");
   with_conn(state, [](db::Connection& c) {
-    EXPECT_EQ(text_of(c, "SELECT CAST(COUNT(*) AS TEXT) FROM contracts"), "1");
-    EXPECT_EQ(text_of(c, "SELECT hash FROM db_integrity"), "stale");
+    EXPECT_EQ(raw_text(c, "SELECT CAST(COUNT(*) AS TEXT) FROM contracts"), "1");
+    EXPECT_EQ(raw_text(c, "SELECT hash FROM db_integrity"), "stale");
   });
 }
 
@@ -447,8 +440,8 @@ TEST(WriteCommandsOnChangedFile, FailedCommitIsReportedAndUndone) {
   });
   EXPECT_EQ(create_contract(state, sample_contract()).error(), "FOREIGN KEY constraint failed");
   with_conn(state, [](db::Connection& c) {
-    EXPECT_EQ(text_of(c, "SELECT CAST(COUNT(*) AS TEXT) FROM contracts"), "0");
-    EXPECT_EQ(text_of(c, "SELECT hash FROM db_integrity"), "stale");
+    EXPECT_EQ(raw_text(c, "SELECT CAST(COUNT(*) AS TEXT) FROM contracts"), "0");
+    EXPECT_EQ(raw_text(c, "SELECT hash FROM db_integrity"), "stale");
     EXPECT_NE(sqlite3_get_autocommit(c.handle()), 0);  // no transaction left open
   });
 }

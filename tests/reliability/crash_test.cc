@@ -30,11 +30,13 @@
 #include "db/sqlite.h"
 #include "reliability/contract_args.h"
 #include "reliability/driver_process.h"
+#include "support/raw_query.h"
 
 namespace dovrel::reliability {
 namespace {
 
 using dovrel::testing::TempDir;
+using dovrel::testing_support::raw_text;
 using nlohmann::json;
 
 int env_int(const char* name, int fallback) {
@@ -95,21 +97,11 @@ void apply_log(Model& model, const std::string& log) {
   if (w[1] == "delete") model.in_flight_delete = std::stoll(w[2]);
 }
 
-std::string single_text(const db::Connection& conn, std::string_view sql) {
-  auto stmt = db::Statement::prepare(conn, sql);
-  EXPECT_TRUE(stmt.has_value()) << sql;
-  if (!stmt) return {};
-  auto step = stmt->step();
-  EXPECT_TRUE(step.has_value() && *step == db::Step::kRow) << sql;
-  auto text = stmt->get_text(0);
-  return text ? *text : "<" + text.error() + ">";
-}
-
 // Checks the files against the model and settles the unknown call from what is there.
 void check_database(const std::filesystem::path& data, Model& model) {
   auto conn = open_database(data);
   ASSERT_TRUE(conn.has_value()) << conn.error();
-  EXPECT_EQ(single_text(*conn, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(raw_text(*conn, "PRAGMA integrity_check"), "ok");
 
   // Every live row, in id order: a showroom's serials rise with the id, so none repeats.
   std::map<int64_t, std::pair<int64_t, std::string>> rows;  // id -> (serial, seller)
@@ -258,9 +250,9 @@ TEST(CrashSafety, DeathAtTheSealRenewalUndoesTheChangeAndKeepsTheSeal) {
     ASSERT_NO_FATAL_FAILURE(check_next_start(home, work.path()));
     auto conn = open_database(home / "com.dovrel.app");
     ASSERT_TRUE(conn.has_value());
-    EXPECT_EQ(single_text(*conn,
-                          "SELECT group_concat(id || ':' || seller_name) FROM (SELECT * FROM "
-                          "contracts ORDER BY id)"),
+    EXPECT_EQ(raw_text(*conn,
+                       "SELECT group_concat(id || ':' || seller_name) FROM (SELECT * FROM "
+                       "contracts ORDER BY id)"),
               "1:kept");
   }
 }
@@ -291,7 +283,7 @@ TEST(CrashSafety, FirstStartKilledAtRandomMomentsLeavesUsableFiles) {
     }
     auto conn = open_database(home / "com.dovrel.app");
     ASSERT_TRUE(conn.has_value());
-    EXPECT_EQ(single_text(*conn, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(raw_text(*conn, "PRAGMA integrity_check"), "ok");
     if (::testing::Test::HasFailure()) break;
     ++survived;
   }

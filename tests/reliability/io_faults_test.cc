@@ -25,6 +25,7 @@
 #include "reliability/contract_args.h"
 #include "reliability/driver_process.h"
 #include "services/secrets.h"
+#include "support/raw_query.h"
 
 namespace dovrel::reliability {
 namespace {
@@ -40,16 +41,12 @@ std::string create_call(std::string_view tag) {
   return "call create_contract " + json{{"contract", contract_args(tag)}}.dump();
 }
 
+// The one value of `sql` on the database in `data`, opened afresh.
 std::string single_text(const std::filesystem::path& data, std::string_view sql) {
   auto conn = open_database(data);
   EXPECT_TRUE(conn.has_value());
   if (!conn) return {};
-  auto stmt = db::Statement::prepare(*conn, sql);
-  EXPECT_TRUE(stmt.has_value()) << sql;
-  if (!stmt) return {};
-  EXPECT_EQ(stmt->step().value(), db::Step::kRow);
-  auto text = stmt->get_text(0);
-  return text ? *text : text.error();
+  return dovrel::testing_support::raw_text(*conn, sql);
 }
 
 // A data directory in use: a showroom and two contracts, the program closed cleanly.

@@ -7,6 +7,7 @@
 #include "services/base64.h"
 #include "services/seal_input.h"
 #include "services_fixture.h"
+#include "support/raw_query.h"
 #include "support/seal_input_by_query.h"
 
 namespace dovrel {
@@ -17,10 +18,10 @@ using testing::exec;
 using testing::expected_seal;
 using testing::insert_contract_row;
 using testing::open_store;
-using testing::query_text;
 using testing::sample_contract;
 using testing::seal_input_by_query;
 using testing::TempDir;
+using testing_support::raw_text;
 
 class DbIntegrity : public ::testing::Test {
  protected:
@@ -40,7 +41,7 @@ class DbIntegrity : public ::testing::Test {
   }
 
   std::string stored_hash(const db::Connection& conn) {
-    return query_text(conn, "SELECT hash FROM db_integrity WHERE id = 1");
+    return raw_text(conn, "SELECT hash FROM db_integrity WHERE id = 1");
   }
 
   TempDir dir_;
@@ -82,7 +83,7 @@ TEST_F(DbIntegrity, AFailingTableContributesNothing) {
 
 TEST_F(DbIntegrity, FreshDatabaseIsSealedAtFirstCheck) {
   db::Connection conn = open_store(dir_.path());
-  EXPECT_EQ(query_text(conn, "SELECT COUNT(*) FROM db_integrity"), "0");
+  EXPECT_EQ(raw_text(conn, "SELECT COUNT(*) FROM db_integrity"), "0");
   EXPECT_TRUE(verify_db_integrity(conn));
   EXPECT_EQ(stored_hash(conn), compute_db_hash(conn));
   EXPECT_EQ(get_tamper_count(conn), 0);
@@ -137,7 +138,7 @@ TEST_F(DbIntegrity, EmptyDatabaseGetsAFreshSealWithCounterZero) {
   EXPECT_TRUE(verify_db_integrity(conn));
   EXPECT_EQ(stored_hash(conn), compute_db_hash(conn));
   EXPECT_EQ(get_tamper_count(conn), 0);
-  EXPECT_NE(query_text(conn, "SELECT updated_at FROM db_integrity"), "2000-01-01 00:00:00");
+  EXPECT_NE(raw_text(conn, "SELECT updated_at FROM db_integrity"), "2000-01-01 00:00:00");
 }
 
 TEST_F(DbIntegrity, ShowroomsAloneMakeTheDatabaseNonEmpty) {
@@ -156,7 +157,7 @@ TEST_F(DbIntegrity, BumpRaisesOnlyTheCounter) {
   bump_tamper_count(conn);
   EXPECT_EQ(get_tamper_count(conn), 2);
   EXPECT_EQ(stored_hash(conn), hash);
-  EXPECT_EQ(query_text(conn, "SELECT updated_at FROM db_integrity"), "2000-01-01 00:00:00");
+  EXPECT_EQ(raw_text(conn, "SELECT updated_at FROM db_integrity"), "2000-01-01 00:00:00");
 
   ASSERT_TRUE(update_db_hash(conn).has_value());
   EXPECT_EQ(get_tamper_count(conn), 0) << "every new seal resets the counter";
