@@ -2,9 +2,10 @@
 //
 //   dovrel-showroom register --name NAME --address ADDRESS
 //   dovrel-showroom show
+//   dovrel-showroom --help | -h
 //
 // It works on the same data directory, secrets and database as the program. Exit status:
-// 0 done, 1 refused or failed, 2 wrong usage.
+// 0 done (the usage printed for --help), 1 refused or failed, 2 wrong usage.
 #include <fmt/format.h>
 #include <sys/stat.h>
 
@@ -124,6 +125,10 @@ int show_command(const std::vector<std::string_view>& args) {
 int run(int argc, char** argv) {
   if (argc < 2) return usage("no command given");
   const std::string_view command = argv[1];
+  if (command == "--help" || command == "-h") {
+    fmt::print("{}", kUsage);
+    return 0;
+  }
   const std::vector<std::string_view> args(argv + 2, argv + argc);
   if (command == "register") return register_command(args);
   if (command == "show") return show_command(args);

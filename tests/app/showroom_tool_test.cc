@@ -186,6 +186,19 @@ TEST_F(ShowroomTool, RefusesBadUsageAndBlankValuesBeforeTouchingAnything) {
             std::string::npos);
 }
 
+TEST_F(ShowroomTool, HelpPrintsTheUsageAndTouchesNothing) {
+  for (const std::string flag : {"--help", "-h"}) {
+    const Captured run = tool({flag});
+    EXPECT_EQ(run.exit_code, 0) << flag;
+    EXPECT_EQ(run.out,
+              "usage: dovrel-showroom register --name NAME --address ADDRESS\n"
+              "       dovrel-showroom show\n")
+        << flag;
+    EXPECT_EQ(run.err, "") << flag;
+    EXPECT_FALSE(std::filesystem::exists(dir())) << flag;
+  }
+}
+
 TEST_F(ShowroomTool, AShowroomOfThisMachineBecomesTheCurrentOne) {
   // A database that already holds another machine's showroom, sealed by the program.
   const Captured seeded = testing::run_in_child({}, [&] {
