@@ -40,10 +40,7 @@ inline void must(Status status) {
 
 // Opens `dir`/contracts.db with its schema and seal table, as the start does.
 inline db::Connection open_store(const std::filesystem::path& dir) {
-  db::Connection conn = must(open_database(dir));
-  must(run_schema(conn));
-  must(run_seal_table_script(conn));
-  return conn;
+  return must(open_program_database(dir));
 }
 
 inline int64_t add_showroom(db::Connection& conn) {

@@ -58,7 +58,7 @@ void exec(db::Connection& conn, std::string_view sql) {
 db::Connection seeded_database() {
   auto conn = db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (!conn) finding("open failed", conn.error());
-  if (!run_schema(*conn) || !run_seal_table_script(*conn)) finding("schema failed");
+  if (auto ready = init_program_database(*conn); !ready) finding("schema failed", ready.error());
   exec(*conn,
        "INSERT INTO showrooms (hwid, name, address) VALUES ('hw-1', 'معرض النور', 'بغداد');"
        "INSERT INTO contracts (serial_number, showroom_id, legal_owner_name, seller_name, "

@@ -76,8 +76,8 @@ class Load {
   }
 
   bool open() {
-    auto conn = open_database(options_.dir);
-    if (!conn || !run_schema(*conn) || !run_seal_table_script(*conn)) {
+    auto conn = open_program_database(options_.dir);
+    if (!conn) {
       fault("cannot open the database");
       return false;
     }
