@@ -19,6 +19,7 @@
 #include "db/sqlite.h"
 #include "reliability/contract_args.h"
 #include "reliability/driver_process.h"
+#include "support/raw_query.h"
 
 namespace dovrel::reliability {
 namespace {
@@ -69,9 +70,7 @@ class Tampering : public ::testing::Test {
 
   std::string seal_row() {
     auto conn = open_database(data_);
-    auto stmt = db::Statement::prepare(*conn, "SELECT hash || ' ' || updated_at FROM db_integrity");
-    EXPECT_EQ(*stmt->step(), db::Step::kRow);
-    return *stmt->get_text(0);
+    return testing_support::raw_text(*conn, "SELECT hash || ' ' || updated_at FROM db_integrity");
   }
 
   TempDir work_;
