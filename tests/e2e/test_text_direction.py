@@ -7,8 +7,8 @@ import subprocess
 import unicodedata
 import unittest
 
-from pages import (artifacts_dir, assert_drawn_in_order, contract, create_contracts, navigate,
-                   print_preview)
+from pages import (artifacts_dir, assert_drawn_in_order, assert_parts_drawn_in_order, contract,
+                   create_contracts, navigate, print_preview)
 from test_screens import ScreenTestCase
 
 # Every glyph's box under `app` with the isolated runs in place and again with their texts put
@@ -110,6 +110,35 @@ class TextDirection(ScreenTestCase):
         ]:
             with self.subTest(value):
                 assert_drawn_in_order(self, run, root, value, parts)
+
+    def test_a_value_without_letters_reads_in_the_language_the_sheet_stays_arabic(self):
+        run = self.start_registered()
+        d = run.driver
+        # Wide enough for the date to stand on one line.
+        run.set_inner_size(1200, 800)
+        # An address of numbers alone has no order of its own.
+        (stored,) = create_contracts(run, [contract(1, seller_address="37 / 12")])
+        day, time = stored["created_at"].split(" ")
+        sheet_address = ("#contract-printable", "37 / 12", ["12", "/", "37"])
+        navigate(run, "dashboard")
+        self.wait_rows(run, 1)
+        for lang, date_order in (("ar", [time, day]), ("en", [day, time])):
+            with self.subTest(lang=lang):
+                if lang == "en":
+                    d.find_element("id", "lang-toggle").click()
+                    run.wait_until("document.documentElement.lang === 'en' && "
+                                   "document.querySelector('h1').textContent === 'Dashboard'",
+                                   10)
+                    self.wait_rows(run, 1)
+                # Arabic: the day to the right of the time; English: the day first, on the left.
+                assert_parts_drawn_in_order(self, run, "#contracts-list", stored["created_at"],
+                                            date_order)
+                d.find_element("css selector", ".print-btn").click()
+                run.wait_until("document.getElementById('contract-printable')", 10)
+                # The sheet is Arabic in both languages.
+                assert_parts_drawn_in_order(self, run, *sheet_address)
+                d.find_element("id", "back-btn").click()
+                self.wait_rows(run, 1)
 
     def test_arabic_screens_draw_every_glyph_where_they_did_without_the_runs(self):
         run = self.start_registered()

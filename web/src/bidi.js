@@ -15,12 +15,14 @@ export function textDir() {
 
 /**
  * The direction of `text`'s first letter: "rtl" for a letter of a right-to-left script, else
- * "ltr". A text without letters (digits, signs, a date) keeps the page's "rtl", in which the
- * page and the form's inputs draw it.
+ * "ltr". A text without letters (digits, signs, a date) has no order of its own and takes
+ * `base`, by default the current language's, so that an English reader meets a date's day
+ * before its time.
  */
-export function valueDir(text) {
+export function valueDir(text, base = textDir()) {
   const letter = /\p{L}/u.exec(String(text ?? ''));
-  return letter && !RTL_LETTER.test(letter[0]) ? 'ltr' : 'rtl';
+  if (!letter) return base;
+  return RTL_LETTER.test(letter[0]) ? 'rtl' : 'ltr';
 }
 
 /** `html` (markup) as one run ordered `dir` ("ltr" or "rtl"), isolated from its neighbours. */
@@ -31,6 +33,11 @@ export function isolate(html, dir) {
 /** `value` (plain text, escaped here) as one run ordered `dir`, by default its first letter's. */
 export function valueRun(value, dir = valueDir(value)) {
   return isolate(escapeText(value), dir);
+}
+
+/** `value` as a run of the printable sheet, which is Arabic in either language. */
+export function sheetRun(value, dir = valueDir(value, 'rtl')) {
+  return valueRun(value, dir);
 }
 
 /** `html` made of the page's texts (and numbers) as one run in the current language's direction. */

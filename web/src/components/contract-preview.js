@@ -1,16 +1,13 @@
 // Printable contract: one Arabic A4 sheet with a toolbar that never prints.
 // The sheet's texts are fixed Arabic in either language; only the toolbar is translated.
 import { t, escapeText } from '../text.js';
-import { textRun, valueRun } from '../bidi.js';
+import { sheetRun, textRun } from '../bidi.js';
 import { getContract } from '../api.js';
+import { headerHtml, attachHeader } from '../header.js';
+import { VEHICLE_CATEGORIES } from '../vehicle-categories.js';
 
-const CATEGORY_NAMES = new Map([
-  ['taxi', 'أجرة'],
-  ['private', 'خصوصي'],
-  ['cargo', 'حمل'],
-  ['motorcycle', 'دراجة'],
-  ['agricultural', 'زراعية'],
-]);
+// The sheet's Arabic category names by value, in the order of its categories note.
+const CATEGORY_NAMES = new Map(VEHICLE_CATEGORIES.map((category) => [category.value, category.ar]));
 
 const CONDITIONS = [
   'يُعتبر هذا العقد ضمان للطرفين، ويمنع استعماله في معاملات المرور وتحويل الملكية.',
@@ -69,7 +66,7 @@ function detailLineHtml(pairs) {
 
 function partiesHtml(c) {
   const cell = (label, value, dir) =>
-    `<td class="contract-parties-td"><span class="contract-detail-label">${label}</span> ${valueRun(value, dir)}</td>`;
+    `<td class="contract-parties-td"><span class="contract-detail-label">${label}</span> ${sheetRun(value, dir)}</td>`;
   const rows = PARTY_ROWS.map(
     ([label, seller, buyer, dir]) =>
       `<tr>${cell(label, c[seller], dir)}${cell(label, c[buyer], dir)}</tr>`,
@@ -115,18 +112,17 @@ function screenHtml(c, now) {
   const timeText = `${pad2(now.getHours())}:${pad2(now.getMinutes())}`;
   const serialText = c.serial_number ? String(c.serial_number) : '---';
   const category = categoryName(c.vehicle_category);
-  const owner = c.legal_owner_name ? valueRun(c.legal_owner_name) : '---';
+  const owner = c.legal_owner_name ? sheetRun(c.legal_owner_name) : '---';
 
   return `<div class="min-h-screen bg-gray-200">
-  <div class="no-print sticky top-0 z-40 bg-white border-b border-gray-200 px-6 py-3">
-    <div class="max-w-5xl mx-auto flex items-center justify-between">
-      <div class="flex items-center gap-3">
-        <button type="button" id="back-btn" class="btn-secondary text-sm">${textRun(t('contract_preview.back'))}</button>
-        <button type="button" id="print-btn" class="btn-primary text-sm flex items-center gap-2">${ICON_PRINTER}${textRun(t('contract_preview.print'))}</button>
-      </div>
-      <button type="button" id="lang-toggle" class="text-sm text-primary-600 hover:text-primary-700 font-medium">${textRun(t('lang_toggle'))}</button>
-    </div>
-  </div>
+  ${headerHtml({
+    widthCls: 'max-w-5xl',
+    sticky: true,
+    start: [
+      `<button type="button" id="back-btn" class="btn-secondary text-sm">${textRun(t('contract_preview.back'))}</button>`,
+      `<button type="button" id="print-btn" class="btn-primary text-sm flex items-center gap-2">${ICON_PRINTER}${textRun(t('contract_preview.print'))}</button>`,
+    ],
+  })}
   <div class="contract-page-wrap">
     <div id="contract-printable" class="contract-page">
       <div class="contract-border-outer">
@@ -134,8 +130,8 @@ function screenHtml(c, now) {
           <p class="contract-bismillah">بسم الله الرحمن الرحيم</p>
           <table class="contract-header-table"><tbody><tr>
             <td class="contract-header-right">
-              <div class="contract-header-showroom">${valueRun(c.showroom_name)}</div>
-              <div class="contract-header-address">${valueRun(c.showroom_address)}</div>
+              <div class="contract-header-showroom">${sheetRun(c.showroom_name)}</div>
+              <div class="contract-header-address">${sheetRun(c.showroom_address)}</div>
             </td>
             <td class="contract-header-center"><div class="contract-title-main">عقد بيع وشراء سيارة</div></td>
             <td class="contract-header-left"><div class="contract-header-serial">تسلسلي العقد: <strong>${escapeText(serialText)}</strong></div></td>
@@ -143,20 +139,20 @@ function screenHtml(c, now) {
           <div class="contract-section-box"><strong>المالك القانوني:</strong> ${owner}</div>
           ${partiesHtml(c)}
           ${detailLineHtml([
-            pairHtml('النوع:', valueRun(c.vehicle_type)),
-            pairHtml('الموديل:', valueRun(c.vehicle_model, 'ltr')),
-            pairHtml('اللون:', valueRun(c.vehicle_color)),
-            pairHtml('الفئة:', valueRun(category)),
+            pairHtml('النوع:', sheetRun(c.vehicle_type)),
+            pairHtml('الموديل:', sheetRun(c.vehicle_model, 'ltr')),
+            pairHtml('اللون:', sheetRun(c.vehicle_color)),
+            pairHtml('الفئة:', sheetRun(category)),
           ])}
           ${detailLineHtml([
-            pairHtml('السنوية / المنافيست:', valueRun(c.vehicle_registration_no, 'ltr')),
-            pairHtml('رقم المحرك:', valueRun(c.vehicle_engine_no, 'ltr')),
-            pairHtml('رقم الشاسيه:', valueRun(c.vehicle_chassis_no, 'ltr'), 'contract-chassis'),
+            pairHtml('السنوية / المنافيست:', sheetRun(c.vehicle_registration_no, 'ltr')),
+            pairHtml('رقم المحرك:', sheetRun(c.vehicle_engine_no, 'ltr')),
+            pairHtml('رقم الشاسيه:', sheetRun(c.vehicle_chassis_no, 'ltr'), 'contract-chassis'),
           ])}
           ${detailLineHtml([
-            pairHtml('بدل قدره:', valueRun(amountText(c.total_amount)), 'contract-amount'),
-            pairHtml('المبلغ المقبوض:', valueRun(amountText(c.paid_amount))),
-            pairHtml('الباقي:', valueRun(amountText(c.remaining_amount))),
+            pairHtml('بدل قدره:', sheetRun(amountText(c.total_amount)), 'contract-amount'),
+            pairHtml('المبلغ المقبوض:', sheetRun(amountText(c.paid_amount))),
+            pairHtml('الباقي:', sheetRun(amountText(c.remaining_amount))),
           ])}
           <p class="contract-creation-text">نُظم العقد المذكور أعلاه وتُعدّ نسخة منه للبائع ونسخة للمشتري ونسخة للمعرض، وذلك بتاريخ <strong>${escapeText(dateText)}</strong> في الساعة <strong>${escapeText(timeText)}</strong>.</p>
           ${conditionsHtml()}
@@ -194,5 +190,5 @@ export async function render(params) {
 
   document.getElementById('back-btn').addEventListener('click', () => window.appNavigate('dashboard'));
   document.getElementById('print-btn').addEventListener('click', () => window.print());
-  document.getElementById('lang-toggle').addEventListener('click', () => window.appToggleLang());
+  attachHeader();
 }

@@ -1,8 +1,9 @@
 // Dashboard: showroom line, search, the paged contract list and the row actions.
 import { t, escapeText } from '../text.js';
-import { textRun, valueRun } from '../bidi.js';
+import { isolate, textRun, valueDir, valueRun } from '../bidi.js';
 import { getContractsList, searchContracts, deleteContract, getCurrentShowroom } from '../api.js';
 import { openUrl } from '../opener/index.js';
+import { headerHtml, titleHtml, attachHeader } from '../header.js';
 
 const PAGE_SIZE = 20;
 
@@ -52,21 +53,19 @@ function creditLineHtml() {
 
 function screenHtml() {
   return `<div class="min-h-screen bg-gray-50">
-  <header class="bg-white border-b border-gray-200 px-6 py-4 no-print">
-    <div class="max-w-7xl mx-auto flex items-center justify-between">
-      <div class="flex items-center gap-3">
-        <img src="/logo.svg" alt="Dovrel" class="w-9 h-9">
-        <div>
-          <h1 class="text-xl font-bold text-gray-800">${textRun(t('dashboard.title'))}</h1>
+  ${headerHtml({
+    widthCls: 'max-w-7xl',
+    start: [
+      '<img src="/logo.svg" alt="Dovrel" class="w-9 h-9">',
+      `<div>
+          ${titleHtml('dashboard.title')}
           <p id="showroom-info" class="text-xs text-gray-500"></p>
-        </div>
-      </div>
-      <div class="flex items-center gap-3">
-        <button type="button" id="lang-toggle" class="text-sm text-primary-600 hover:text-primary-700 font-medium">${textRun(t('lang_toggle'))}</button>
-        <button type="button" id="new-contract-btn" class="btn-primary text-sm flex items-center gap-2">${ICON_PLUS}${textRun(t('dashboard.new_contract'))}</button>
-      </div>
-    </div>
-  </header>
+        </div>`,
+    ],
+    end: [
+      `<button type="button" id="new-contract-btn" class="btn-primary text-sm flex items-center gap-2">${ICON_PLUS}${textRun(t('dashboard.new_contract'))}</button>`,
+    ],
+  })}
   <main class="max-w-7xl mx-auto p-6">
     <div class="card mb-6">
       <div class="flex items-center gap-3">
@@ -97,6 +96,15 @@ function amountText(value) {
   return `${(Number.isFinite(n) ? n : 0).toLocaleString()} ${t('currency')}`;
 }
 
+// The stored date text with its day and its time each kept whole: the cell may wrap between
+// them, never inside either.
+function dateHtml(value) {
+  const text = escapeText(value);
+  if (!text) return '';
+  const parts = text.split(' ').map((part) => `<span class="whitespace-nowrap">${part}</span>`);
+  return isolate(parts.join(' '), valueDir(value));
+}
+
 function rowHtml(c) {
   const id = escapeText(c.id);
   return `<tr class="table-row">
@@ -104,12 +112,12 @@ function rowHtml(c) {
   <td class="px-4 py-3 font-mono text-xs" dir="ltr">${escapeText(c.vehicle_chassis_no)}</td>
   <td class="px-4 py-3">${valueRun(c.seller_name)}</td>
   <td class="px-4 py-3">${valueRun(c.buyer_name)}</td>
-  <td class="px-4 py-3 text-xs text-gray-500 whitespace-nowrap">${valueRun(c.created_at)}</td>
+  <td class="px-4 py-3 text-xs text-gray-500">${dateHtml(c.created_at)}</td>
   <td class="px-4 py-3 font-medium whitespace-nowrap">${textRun(escapeText(amountText(c.total_amount)))}</td>
-  <td class="px-4 py-3 text-center whitespace-nowrap">
+  <td class="px-3 py-3 text-center whitespace-nowrap">
     <button type="button" class="print-btn bg-primary-600 hover:bg-primary-700 text-white text-xs font-medium px-3 py-1 rounded" data-id="${id}" title="${t('dashboard.view_contract')}">${textRun(t('dashboard.view'))}</button>
   </td>
-  <td class="px-4 py-3 text-center whitespace-nowrap">
+  <td class="px-3 py-3 text-center whitespace-nowrap">
     <div class="flex items-center justify-center gap-2">
       <button type="button" class="edit-btn text-gray-600 hover:text-gray-700 text-xs font-medium" data-id="${id}" title="${t('dashboard.edit')}">${ICON_EDIT}</button>
       <button type="button" class="delete-btn text-red-600 hover:text-red-700 text-xs font-medium" data-id="${id}" title="${t('dashboard.delete')}">${ICON_DELETE}</button>
@@ -130,7 +138,7 @@ function tableHtml(contracts) {
     .map((key) => `<th class="px-4 py-3 font-medium text-start">${textRun(t(key))}</th>`)
     .join('');
   return `<table class="w-full text-sm">
-  <thead><tr class="table-header">${head}<th class="px-4 py-3 font-medium text-center">${textRun(t('dashboard.view_contract'))}</th><th class="px-4 py-3 font-medium text-center">${textRun(t('dashboard.modifications'))}</th></tr></thead>
+  <thead><tr class="table-header">${head}<th class="px-3 py-3 font-medium text-center">${textRun(t('dashboard.view_contract'))}</th><th class="px-3 py-3 font-medium text-center">${textRun(t('dashboard.modifications'))}</th></tr></thead>
   <tbody>${contracts.map(rowHtml).join('')}</tbody>
 </table>`;
 }
@@ -233,7 +241,7 @@ export async function render() {
   const app = document.getElementById('app');
   app.innerHTML = screenHtml();
 
-  document.getElementById('lang-toggle').addEventListener('click', () => window.appToggleLang());
+  attachHeader();
   document
     .getElementById('new-contract-btn')
     .addEventListener('click', () => window.appNavigate('contract-form'));
