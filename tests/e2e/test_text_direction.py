@@ -188,7 +188,20 @@ def sub_clause_label_glyphs(pdf):
         r, _, b = pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]
         return 255 - r > 60 and (b - r) > 0.2 * (255 - r)
 
-    columns = [[y for y in range(height) if navy(x, y)] for x in range(width)]
+    # pdftotext's box can be taller than the line spacing, so it may take in the top of the next
+    # sub-clause's label: keep the rows of the run of navy ink nearest the box's middle.
+    inked = [y for y in range(height) if any(navy(x, y) for x in range(width))]
+    if not inked:
+        raise AssertionError("the label left no ink")
+    runs = [[inked[0], inked[0]]]
+    for y in inked[1:]:
+        if y == runs[-1][1] + 1:
+            runs[-1][1] = y
+        else:
+            runs.append([y, y])
+    middle = height / 2
+    first, last = min(runs, key=lambda run: max(run[0] - middle, middle - run[1], 0))
+    columns = [[y for y in range(first, last + 1) if navy(x, y)] for x in range(width)]
     glyphs = []
     for x, ink in enumerate(columns):
         if not ink:
