@@ -10,8 +10,8 @@ WINDOW_HEIGHTS = (600, 800, 1100, 1300, 1600)
 
 # Without the web font (offline), the sheet's Arabic must come from the style sheet's fallback,
 # not from DejaVu Sans, which fontconfig picks when Noto Sans Arabic is missing. The long
-# contract's Arabic typed into the monospaced fields (engine, chassis) is still drawn in DejaVu:
-# that family has no Arabic, and fontconfig falls back there.
+# contract's Arabic in the monospaced chassis number is still drawn in DejaVu: no monospace
+# family has Arabic, and fontconfig falls back there.
 ARABIC_FONTS = {"NotoSansArabic-Regular", "NotoSansArabic-Bold"}
 
 
