@@ -32,8 +32,9 @@ void* run_job(void* data) {
   // allocation failure while building ends the process as a failed build does.
   try {
     auto built = job.build(std::move(job.pages));
-    if (!built)
+    if (!built) {
       fatal(fmt::format("{}: {}", kFailed, built.error()), FatalEnd::kExitNow, kExitStartFailed);
+    }
     job.result = std::move(*built);
   } catch (const std::exception& error) {
     fatal(fmt::format("{}: {}", kFailed, error.what()), FatalEnd::kExitNow, kExitStartFailed);

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "child_process.h"
@@ -196,6 +199,55 @@ TEST_F(ShowroomTool, HelpPrintsTheUsageAndTouchesNothing) {
         << flag;
     EXPECT_EQ(run.err, "") << flag;
     EXPECT_FALSE(std::filesystem::exists(dir())) << flag;
+  }
+}
+
+// The tool prepares the data folder and the database as the program's start does, and stops
+// at the first step that fails with the same text.
+TEST_F(ShowroomTool, RegisteringStopsAtAFailedSetupStepWithTheProgramsText) {
+  struct Case {
+    std::string_view what;
+    std::function<testing::EnvChanges(const std::filesystem::path&)> prepare;
+    std::string_view message;
+  };
+  const auto data_home = [](const std::filesystem::path& home) {
+    return testing::EnvChanges{{"XDG_DATA_HOME", home.string()}};
+  };
+  const Case cases[] = {
+      {"no data folder",
+       [](const auto&) {
+         return testing::EnvChanges{{"XDG_DATA_HOME", "relative"}, {"HOME", {}}};
+       },
+       "No app data dir: no user data folder: neither XDG_DATA_HOME nor HOME is set to an "
+       "absolute path"},
+      {"data folder is a file",
+       [](const std::filesystem::path& home) {
+         std::ofstream(home / "file") << "x";
+         return testing::EnvChanges{{"XDG_DATA_HOME", (home / "file").string()}};
+       },
+       "Failed to create app data dir: Not a directory"},
+      {"database is a directory",
+       [&](const std::filesystem::path& home) {
+         std::filesystem::create_directories(home / "com.dovrel.app" / "contracts.db");
+         return data_home(home);
+       },
+       "Failed to open database: unable to open database file"},
+      {"database is not a database",
+       [&](const std::filesystem::path& home) {
+         std::filesystem::create_directories(home / "com.dovrel.app");
+         std::ofstream(home / "com.dovrel.app" / "contracts.db") << std::string(4096, 'x');
+         return data_home(home);
+       },
+       "Failed to initialize database: file is not a database"},
+  };
+  for (const auto& c : cases) {
+    TempDir home;
+    const Captured run = testing::run_program(DOVREL_SHOWROOM_TOOL,
+                                              {"register", "--name", "Mine", "--address", "Basra"},
+                                              c.prepare(home.path()));
+    EXPECT_EQ(run.exit_code, 1) << c.what;
+    EXPECT_EQ(run.err, "dovrel-showroom: " + std::string(c.message) + "\n") << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
   }
 }
 

@@ -248,7 +248,12 @@ def assert_parts_drawn_in_order(test, run, root, value, parts):
 
 def save_screenshot(run, name):
     """Saves the window as painted to `name` among the artefacts, once the page has reached the
-    screen (the snapshot is the last painted frame); the file's path."""
+    screen (the snapshot is the last painted frame); the file's path.
+
+    WebKitWebDriver's screenshot waits for the view's next presentation. Here (painting on the
+    CPU, no window manager) a window that was never resized, or that has not drawn since its
+    last resize, may present none, and the call never returns: size the window, then draw the
+    screen, then take the shot, as the tests do. The window itself paints all the same."""
     run.driver.execute_async_script(
         "requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(arguments[0], 100)));")
     path = os.path.join(artifacts_dir(), name)
