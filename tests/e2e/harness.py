@@ -85,6 +85,7 @@ class ProgramRun:
 
     def __init__(self, display, data_home, log_path, extra_env=None):
         self.log_path = log_path
+        self.display_name = display.name
         self.port = _free_port()
         env = dict(os.environ)
         env.update({

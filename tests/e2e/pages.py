@@ -246,16 +246,30 @@ def assert_parts_drawn_in_order(test, run, root, value, parts):
                              f"{first!r} is not drawn left of {second!r} in {value!r}: {drawn}")
 
 
-def save_screenshot(run, name):
-    """Saves the window as painted to `name` among the artefacts, once the page has reached the
-    screen (the snapshot is the last painted frame); the file's path.
+# Saves the X screen's rectangle (argv 2 to 5: x, y, width, height) as a PNG file (argv 1).
+GRAB_SCREEN = """
+import sys
+import gi
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk
+x, y, width, height = (int(v) for v in sys.argv[2:6])
+pixels = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, width, height)
+if pixels is None:
+    sys.exit("nothing to grab")
+pixels.savev(sys.argv[1], "png", [], [])
+"""
 
-    WebKitWebDriver's screenshot waits for the view's next presentation. Here (painting on the
-    CPU, no window manager) a window that was never resized, or that has not drawn since its
-    last resize, may present none, and the call never returns: size the window, then draw the
-    screen, then take the shot, as the tests do. The window itself paints all the same."""
+
+def save_screenshot(run, name):
+    """Saves the window as the screen shows it to `name` among the artefacts, once the page has
+    been painted; the file's path. The pixels come from the X server, as a clerk would see
+    them: WebKitWebDriver's own snapshot waits for a presentation of the view that, painting on
+    the CPU without a window manager, may never come."""
     run.driver.execute_async_script(
         "requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(arguments[0], 100)));")
     path = os.path.join(artifacts_dir(), name)
-    run.driver.get_screenshot_as_file(path)
+    rect = run.driver.get_window_rect()
+    subprocess.run(["/usr/bin/python3", "-c", GRAB_SCREEN, path] +
+                   [str(rect[k]) for k in ("x", "y", "width", "height")],
+                   env=dict(os.environ, DISPLAY=run.display_name), check=True, timeout=60)
     return path

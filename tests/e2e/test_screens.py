@@ -211,10 +211,7 @@ class FormAndPreview(ScreenTestCase):
             """)
         self.assertEqual(layout, ["rtl", True, True])
         d.execute_script("window.scrollTo(0, 0);")
-        # The snapshot is the last painted frame: let the preview reach the screen first.
-        d.execute_async_script(
-            "requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(arguments[0], 100)));")
-        d.get_screenshot_as_file(os.path.join(artifacts_dir(), "contract-preview.png"))
+        save_screenshot(run, "contract-preview.png")
         info = print_preview(self, run, self.pdf)
         self.assertEqual(info["Pages"], "1")
         self.assertEqual(page_size_points(info), (595, 842))
