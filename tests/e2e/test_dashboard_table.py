@@ -7,6 +7,10 @@ from test_screens import ScreenTestCase
 LONG_NAME = " ".join(["عبد الرحمن محمد حسين علي الجبوري"] * 4)
 # A seller name of 30 letters, as long as real ones get.
 NAME_30 = "عبد الرحمن محمد حسين عبد الله الكعبي"
+# Seller and buyer names with words longer than a name column gets at 900 px: in Latin script,
+# and in Arabic written without the space inside a compound name.
+LONG_WORDS = [("Abdulrahman Al-Jubouri", "Mohammed Abdulkareem"),
+              ("عبدالرحمن الجبوري", "عبدالكريم المحمداوي")]
 
 # The number of lines a node's text is drawn on.
 LINES = """
@@ -106,23 +110,22 @@ class DashboardTable(ScreenTestCase):
             "return getComputedStyle(document.getElementById('contracts-list')).overflowX;"),
             "auto")
 
-    def test_five_contracts_fit_the_list_with_every_button_in_view(self):
-        run = self.start_registered()
-        create_contracts(run, [contract(n, seller_name=NAME_30, total_amount=29250000.5)
-                               for n in range(1, 6)])
-        self.assertEqual(len(NAME_30.replace(" ", "")), 30)
-        self.assertEqual(len(contract(1)["vehicle_chassis_no"]), 17)
+    def assert_rows_fit(self, run, count, shot=None):
+        """In both languages at 900 and 1200 px, the `count` listed contracts fit the list: no
+        sideways scrolling, every button wholly in view, and serial, chassis, amount, buttons,
+        day and time each on one line. At 900 px the window is saved as `shot` with the
+        language filled in, when given."""
         for lang in ("ar", "en"):
-            if lang == "en":
+            if run.driver.execute_script("return document.documentElement.lang;") != lang:
                 run.driver.find_element("id", "lang-toggle").click()
-                run.wait_until("document.documentElement.lang === 'en'", 10)
+                run.wait_until(f"document.documentElement.lang === '{lang}'", 10)
             for width in (900, 1200):
                 with self.subTest(lang=lang, width=width):
                     run.set_inner_size(width, 800)
                     navigate(run, "dashboard")
-                    self.wait_rows(run, 5)
-                    if width == 900:
-                        save_screenshot(run, f"dashboard-900-{lang}.png")
+                    self.wait_rows(run, count)
+                    if shot and width == 900:
+                        save_screenshot(run, shot.format(lang=lang))
                     fit = run.driver.execute_script(MEASURE_FIT)
                     self.assertLessEqual(fit["scrollWidth"], fit["clientWidth"], fit)
                     self.assertLessEqual(fit["table"], fit["clientWidth"] + 0.5, fit)
@@ -133,6 +136,20 @@ class DashboardTable(ScreenTestCase):
                         self.assertEqual(row["buttons"], [True, True, True], row)
                         self.assertEqual(date_lines(run, n, row["date"]), [1, 1], row)
 
+    def test_five_contracts_fit_the_list_with_every_button_in_view(self):
+        run = self.start_registered()
+        create_contracts(run, [contract(n, seller_name=NAME_30, total_amount=29250000.5)
+                               for n in range(1, 6)])
+        self.assertEqual(len(NAME_30.replace(" ", "")), 30)
+        self.assertEqual(len(contract(1)["vehicle_chassis_no"]), 17)
+        self.assert_rows_fit(run, 5, "dashboard-900-{lang}.png")
+
+    def test_names_with_words_longer_than_their_column_still_fit(self):
+        run = self.start_registered()
+        create_contracts(run, [contract(n, seller_name=seller, buyer_name=buyer,
+                                        total_amount=29250000.5)
+                               for n, (seller, buyer) in enumerate(LONG_WORDS, 1)])
+        self.assert_rows_fit(run, len(LONG_WORDS), "dashboard-900-long-words-{lang}.png")
 
 if __name__ == "__main__":
     unittest.main()

@@ -105,13 +105,16 @@ function dateHtml(value) {
   return isolate(parts.join(' '), valueDir(value));
 }
 
+// The names are the only cells that wrap, so they take what the one-line cells leave; a word
+// longer than that (a Latin name, a compound Arabic name written as one word) breaks inside
+// rather than push the row's buttons out of the list.
 function rowHtml(c) {
   const id = escapeText(c.id);
   return `<tr class="table-row">
   <td class="px-4 py-3 font-medium whitespace-nowrap">${escapeText(c.serial_number)}</td>
   <td class="px-4 py-3 font-mono text-xs" dir="ltr">${escapeText(c.vehicle_chassis_no)}</td>
-  <td class="px-4 py-3">${valueRun(c.seller_name)}</td>
-  <td class="px-4 py-3">${valueRun(c.buyer_name)}</td>
+  <td class="px-4 py-3 wrap-anywhere">${valueRun(c.seller_name)}</td>
+  <td class="px-4 py-3 wrap-anywhere">${valueRun(c.buyer_name)}</td>
   <td class="px-4 py-3 text-xs text-gray-500">${dateHtml(c.created_at)}</td>
   <td class="px-4 py-3 font-medium whitespace-nowrap">${textRun(escapeText(amountText(c.total_amount)))}</td>
   <td class="px-3 py-3 text-center whitespace-nowrap">
